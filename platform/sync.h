@@ -1,0 +1,40 @@
+// Sync port: named mutexes shared by every process of the machine prefix.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kst::platform {
+
+// A named mutex in the sense the product uses CreateMutex: the first creator
+// owns it; a later Create of the same name (in any process of the prefix)
+// succeeds with already_exists() true and does not own it. Ownership ends with
+// Release, destruction, or the owning process's exit (also a crash).
+class NamedMutex {
+ public:
+  // Never null; check owned()/already_exists().
+  static std::unique_ptr<NamedMutex> Create(std::string_view name);
+  ~NamedMutex();
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  bool owned() const { return fd_ >= 0 && owned_; }
+  bool already_exists() const { return already_exists_; }
+  // Waits up to timeout_ms (0: just try) to become the owner.
+  bool Acquire(uint32_t timeout_ms);
+  void Release();
+
+ private:
+  NamedMutex() = default;
+  std::string path_;
+  int fd_ = -1;
+  bool owned_ = false;
+  bool already_exists_ = false;
+};
+
+// Host path of the lock file that backs a name (inside <prefix>/run/); names
+// are case-sensitive as on Windows, and any character is allowed.
+std::string NamedObjectPath(std::string_view name);
+
+}  // namespace kst::platform

@@ -1,0 +1,47 @@
+// A throw-away machine prefix per test, and helpers to run the built tools.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace kst::testing {
+
+// Creates a fresh machine in a new folder under $TMPDIR (or /tmp), makes it
+// the prefix in force for this process, and removes it on destruction.
+class TempPrefix {
+ public:
+  explicit TempPrefix(platform::CreateMachineOptions options = {});
+  ~TempPrefix();
+  TempPrefix(const TempPrefix&) = delete;
+  TempPrefix& operator=(const TempPrefix&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  // Host path of a Windows path inside this prefix (asserts that it maps).
+  std::string Host(std::string_view windows_path) const;
+  // Writes a host file with the given bytes, making its folders.
+  void WriteHostFile(const std::string& host_path, std::string_view bytes) const;
+
+ private:
+  std::string dir_;
+};
+
+// Reads a whole host file; "" when missing.
+std::string ReadHostFile(const std::string& host_path);
+
+// Path of a built program in $KESTREL_BIN (set by CTest), else next to the test.
+std::string ToolPath(std::string_view name);
+
+struct ToolResult {
+  int exit_code = -1;
+  std::string output;  // stdout and stderr together
+};
+// Runs a program with arguments, KESTREL_PREFIX set to `prefix` and `env`
+// added, and waits for it (stdin is /dev/null).
+ToolResult RunTool(const std::vector<std::string>& argv, const std::string& prefix,
+                   const std::map<std::string, std::string>& env = {});
+
+}  // namespace kst::testing
