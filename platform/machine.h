@@ -102,6 +102,7 @@ struct CreateMachineOptions {
 // and profile folders, both hives with the keys such an installation always
 // has, and the Shell Folders values. Leaves an existing prefix's data alone
 // (fails with kErrorAlreadyExists when machine.ini exists). Sets last error.
+// On success the new prefix becomes the prefix in force (UsePrefix).
 bool CreateMachine(const CreateMachineOptions& options, std::string* error = nullptr);
 
 }  // namespace kst::platform
