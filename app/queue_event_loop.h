@@ -1,0 +1,80 @@
+// The event loop's common machinery: window table, message queue, timers and
+// modal nesting. Subclasses decide what time is and how to wait for it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/event_loop.h"
+
+namespace kst::app {
+
+class QueueEventLoop : public EventLoop {
+ public:
+  QueueEventLoop();
+  ~QueueEventLoop() override;
+
+  WindowHandle CreateWindow(WindowProc proc) override;
+  bool IsWindow(WindowHandle window) const override;
+  bool DestroyWindow(WindowHandle window) override;
+  bool PostMessage(WindowHandle window, uint32_t message, WParam wparam, LParam lparam) override;
+  LResult SendMessage(WindowHandle window, uint32_t message, WParam wparam,
+                      LParam lparam) override;
+  bool SetTimer(WindowHandle window, uintptr_t id, uint32_t period_ms) override;
+  bool KillTimer(WindowHandle window, uintptr_t id) override;
+  intptr_t RunModal(WindowHandle window) override;
+  bool EndModal(WindowHandle window, intptr_t result) override;
+  int Run() override;
+  void PostQuitMessage(int exit_code) override;
+  bool IsLoopThread() const override;
+
+ protected:
+  // Current time in milliseconds on the loop's own scale.
+  virtual int64_t NowMs() const = 0;
+  // Called on the loop thread with `lock` held when there is nothing to do
+  // before `deadline_ms` (nullopt: no timer is set). Returns when work may
+  // have arrived; false means "give up" (the running loop is abandoned).
+  virtual bool WaitForWork(std::unique_lock<std::mutex>& lock,
+                           std::optional<int64_t> deadline_ms) = 0;
+  // Wakes a WaitForWork (call with the lock held or not).
+  void Wake() { wake_.notify_all(); }
+
+  // Does one piece of work if any is ready now; false when there was none.
+  bool DispatchOne();
+  // Deadline of the earliest timer, if any.
+  std::optional<int64_t> NextTimerDue() const;
+  // Pumps until `done` says so (checked between pieces of work), quit, or a
+  // give-up from WaitForWork. Returns false when it did not end by `done`.
+  bool PumpUntil(const std::function<bool()>& done);
+
+  // Guards every member below and the window table.
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+
+ private:
+  struct Window;
+  struct Posted;
+  struct Sent;
+  struct Timer;
+  struct Modal;
+
+  LResult CallProc(WindowHandle window, uint32_t message, WParam wparam, LParam lparam);
+
+  std::thread::id loop_thread_;
+  std::map<WindowHandle, std::shared_ptr<Window>> windows_;
+  std::deque<Posted> posted_;
+  std::deque<std::shared_ptr<Sent>> sent_;
+  std::vector<Timer> timers_;
+  std::vector<Modal*> modals_;  // innermost last
+  uint64_t timer_sequence_ = 0;
+  bool quit_ = false;
+  int quit_code_ = 0;
+};
+
+}  // namespace kst::app

@@ -1,0 +1,40 @@
+// The view side of the controller-and-view pattern, and the view in force.
+//
+// A front end implements View. Modal dialogs go through ShowDialog, which
+// returns when the user has answered. Non-modal windows (progress windows,
+// the Securely Delete window) are event-loop windows owned by their
+// controller; the view mirrors them: OpenWindow when they appear, SetItemText
+// when a control changes, CloseWindow when they go. User input to such a
+// window reaches its controller as WM_COMMAND posted to the window.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "app/event_loop.h"
+#include "ui/dialog.h"
+
+namespace kst::ui {
+
+class View {
+ public:
+  virtual ~View() = default;
+  // Shows a modal dialog (message boxes too) owned by `owner` (0: none).
+  virtual DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) = 0;
+  virtual void OpenWindow(app::WindowHandle window, const DialogRequest& request) = 0;
+  virtual void SetItemText(app::WindowHandle window, int item_id, std::string_view text) = 0;
+  virtual void ShowWindow(app::WindowHandle window, bool visible) = 0;
+  virtual void CloseWindow(app::WindowHandle window) = 0;
+};
+
+// The view in force: the one installed with SetView, else the one the
+// environment chooses (docs/ui.md): KESTREL_UI=scripted with
+// KESTREL_UI_SCRIPT and KESTREL_UI_TRANSCRIPT, or KESTREL_UI=console (also
+// the default when no front end is linked). Not owned; nullptr restores.
+View& CurrentView();
+void SetView(View* view);
+
+// Shortcut: CurrentView().ShowDialog.
+DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request);
+
+}  // namespace kst::ui
