@@ -58,8 +58,8 @@ uint32_t WriteFreshInstallKeys(const MachineInfo& info, std::string* error) {
     w.Key(root, "Software\\Microsoft\\Internet Explorer");
     w.Key(root, std::string(kCurrentVersion) + "\\Run");
   }
-  w.Key(RegRoot::kCurrentUser, kShellFolders, UserShellFolderValues(info));
-  w.Key(RegRoot::kLocalMachine, kShellFolders, CommonShellFolderValues(info));
+  w.Key(RegRoot::kCurrentUser, kShellFolders, ShellFolderValues(info, false));
+  w.Key(RegRoot::kLocalMachine, kShellFolders, ShellFolderValues(info, true));
 
   Values current_version = {{"ProgramFilesDir", f.program_files},
                             {"CommonFilesDir", f.program_files + "\\Common Files"},

@@ -51,9 +51,20 @@ MachineFolders FoldersOf(const MachineInfo& info);
 // Every folder a fresh installation has, parents before children.
 std::vector<std::string> FreshInstallFolders(const MachineInfo& info);
 
-// HKCU and HKLM "Shell Folders" values of `info` as (value name, path).
-std::vector<std::pair<std::string, std::string>> UserShellFolderValues(const MachineInfo& info);
-std::vector<std::pair<std::string, std::string>> CommonShellFolderValues(const MachineInfo& info);
+// The special folders by CSIDL; value_name is the name of the Shell Folders
+// value (under HKLM when common), "" when the folder has none.
+struct SpecialFolder {
+  int csidl;
+  const char* value_name;
+  bool common;
+  std::string MachineFolders::*path;
+};
+const std::vector<SpecialFolder>& SpecialFolders();
+const SpecialFolder* FindSpecialFolder(int csidl);
+
+// HKCU (common = false) or HKLM "Shell Folders" values of `info`: (name, path).
+std::vector<std::pair<std::string, std::string>> ShellFolderValues(const MachineInfo& info,
+                                                                   bool common);
 
 // The emulated user's environment before host overrides; "" when unknown.
 // Names compare without case, as Windows does.

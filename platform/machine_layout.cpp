@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "platform/machine_internal.h"
+#include "platform/shell_folders.h"
 
 namespace kst::platform::machine_internal {
 namespace {
@@ -105,20 +106,49 @@ std::vector<std::string> FreshInstallFolders(const MachineInfo& info) {
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> UserShellFolderValues(const MachineInfo& info) {
-  const MachineFolders f = FoldersOf(info);
-  return {{"Desktop", f.desktop},   {"Programs", f.programs},     {"Start Menu", f.start_menu},
-          {"Recent", f.recent},     {"Cookies", f.cookies},       {"Cache", f.internet_cache},
-          {"History", f.history},   {"AppData", f.app_data},      {"Personal", f.personal},
-          {"Local AppData", f.local_app_data}};
+const std::vector<SpecialFolder>& SpecialFolders() {
+  using F = MachineFolders;
+  static const std::vector<SpecialFolder> table = {
+      {kCsidlDesktop, "Desktop", false, &F::desktop},
+      {kCsidlDesktopDirectory, "Desktop", false, &F::desktop},
+      {kCsidlPrograms, "Programs", false, &F::programs},
+      {kCsidlStartMenu, "Start Menu", false, &F::start_menu},
+      {kCsidlRecent, "Recent", false, &F::recent},
+      {kCsidlCookies, "Cookies", false, &F::cookies},
+      {kCsidlInternetCache, "Cache", false, &F::internet_cache},
+      {kCsidlHistory, "History", false, &F::history},
+      {kCsidlAppData, "AppData", false, &F::app_data},
+      {kCsidlLocalAppData, "Local AppData", false, &F::local_app_data},
+      {kCsidlPersonal, "Personal", false, &F::personal},
+      {kCsidlCommonDesktopDirectory, "Common Desktop", true, &F::common_desktop},
+      {kCsidlCommonStartMenu, "Common Start Menu", true, &F::common_start_menu},
+      {kCsidlCommonPrograms, "Common Programs", true, &F::common_programs},
+      {kCsidlCommonAppData, "Common AppData", true, &F::common_app_data},
+      {kCsidlWindows, "", false, &F::windows},
+      {kCsidlSystem, "", false, &F::system},
+      {kCsidlProgramFiles, "", false, &F::program_files},
+  };
+  return table;
 }
 
-std::vector<std::pair<std::string, std::string>> CommonShellFolderValues(const MachineInfo& info) {
+const SpecialFolder* FindSpecialFolder(int csidl) {
+  for (const SpecialFolder& folder : SpecialFolders()) {
+    if (folder.csidl == csidl) return &folder;
+  }
+  return nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> ShellFolderValues(const MachineInfo& info,
+                                                                   bool common) {
   const MachineFolders f = FoldersOf(info);
-  return {{"Common Desktop", f.common_desktop},
-          {"Common Programs", f.common_programs},
-          {"Common Start Menu", f.common_start_menu},
-          {"Common AppData", f.common_app_data}};
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const SpecialFolder& folder : SpecialFolders()) {
+    if (!*folder.value_name || folder.common != common) continue;
+    bool seen = false;  // the desktop has two CSIDLs and one value
+    for (const auto& value : out) seen = seen || value.first == folder.value_name;
+    if (!seen) out.emplace_back(folder.value_name, f.*folder.path);
+  }
+  return out;
 }
 
 // The variables are given on every OS, 9x included, so that code reading them
