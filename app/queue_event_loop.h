@@ -52,29 +52,58 @@ class QueueEventLoop : public EventLoop {
   // Pumps until `done` says so (checked between pieces of work), quit, or a
   // give-up from WaitForWork. Returns false when it did not end by `done`.
   bool PumpUntil(const std::function<bool()>& done);
+  // How many PumpUntil calls are running (1: the outermost). Loop thread only.
+  int pump_depth() const { return pump_depth_; }
+  bool WorkReadyLocked() const;
 
   // Guards every member below and the window table.
   mutable std::mutex mutex_;
   std::condition_variable wake_;
 
  private:
-  struct Window;
-  struct Posted;
-  struct Sent;
-  struct Timer;
-  struct Modal;
+  struct Window {
+    WindowProc proc;
+    bool destroying = false;
+    bool modal_ended = false;
+    intptr_t modal_result = kModalAbandoned;
+  };
+  struct Posted {
+    WindowHandle window;
+    uint32_t message;
+    WParam wparam;
+    LParam lparam;
+  };
+  struct Sent {
+    WindowHandle window;
+    uint32_t message;
+    WParam wparam;
+    LParam lparam;
+    LResult result = 0;
+    bool done = false;
+  };
+  struct Timer {
+    WindowHandle window;
+    uintptr_t id;
+    uint32_t period_ms;
+    int64_t due_ms;
+    uint64_t order;  // ties of due_ms go in the order timers were set
+  };
 
   LResult CallProc(WindowHandle window, uint32_t message, WParam wparam, LParam lparam);
+  std::shared_ptr<Window> FindLocked(WindowHandle window) const;
+  std::vector<Timer>::iterator FindTimerLocked(WindowHandle window, uintptr_t id);
+  void FinishSentLocked(const std::shared_ptr<Sent>& sent, LResult result);
 
-  std::thread::id loop_thread_;
+  const std::thread::id loop_thread_;
+  std::condition_variable sent_done_;
   std::map<WindowHandle, std::shared_ptr<Window>> windows_;
   std::deque<Posted> posted_;
   std::deque<std::shared_ptr<Sent>> sent_;
   std::vector<Timer> timers_;
-  std::vector<Modal*> modals_;  // innermost last
-  uint64_t timer_sequence_ = 0;
+  uint64_t timer_order_ = 0;
   bool quit_ = false;
   int quit_code_ = 0;
+  int pump_depth_ = 0;
 };
 
 }  // namespace kst::app
