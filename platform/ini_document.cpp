@@ -179,8 +179,7 @@ std::vector<std::string> IniDocument::SectionLines(std::string_view section) con
   return out;
 }
 
-void IniDocument::SetValue(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   key = TrimIniBlanks(key);
   std::optional<Range> range = FindSection(section);
   if (!range) {

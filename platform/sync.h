@@ -1,6 +1,7 @@
 // Sync port: named mutexes shared by every process of the machine prefix.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "platform/ini_document.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ini_document.h"
 
 namespace kst::platform {
 namespace {
@@ -48,15 +48,12 @@ TEST(IniDocumentTest, LooksUpWithTrimmingCaseAndFirstMatch) {
     std::optional<std::string> value;
   };
   const Case cases[] = {
-      {"sec one", "key", "a value"},
-      {" SEC ONE\t", " KEY ", "a value"},
+      {"sec one", "key", "a value"},         {" SEC ONE\t", " KEY ", "a value"},
       {"sec one", "quoted", "\"q\""},      // quotes are the caller's business
       {"sec one", "other", std::nullopt},  // the second [sec one] is never read
-      {"sec one", "; hidden", std::nullopt},
-      {"sec one", "novalue", std::nullopt},
+      {"sec one", "; hidden", std::nullopt}, {"sec one", "novalue", std::nullopt},
       {"sec one", "top", std::nullopt},  // keys before any section belong to none
-      {"empty", "x", std::nullopt},
-      {"missing", "key", std::nullopt},
+      {"empty", "x", std::nullopt},          {"missing", "key", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);

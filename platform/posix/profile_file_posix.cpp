@@ -1,0 +1,240 @@
+// Profile files on the host: whole-file reads, and writes that replace the
+// file by rename under a writer lock in <prefix>/run/.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/posix/run_files.h"
+#include "platform/profile_file.h"
+#include "platform/win_error.h"
+
+namespace kst::platform {
+namespace {
+
+// Hidden and system flags live in this attribute; a rewrite must keep them.
+constexpr char kDosAttribute[] = "user.DOSATTRIB";
+
+bool Fail(int err) {
+  SetLastError(Win32ErrorFromErrno(err));
+  return false;
+}
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string Hex16(uint64_t value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = kHex[value & 0xF];
+  return out;
+}
+
+// Closes a descriptor on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct HostTarget {
+  std::string path;  // the file itself, symbolic links followed
+  std::string dir;
+  std::string name;
+};
+
+bool ResolveTarget(std::string_view file, HostTarget* target) {
+  std::optional<std::string> host = ToHostPath(file);
+  if (!host) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  target->path = *host;
+  struct stat st;
+  if (lstat(target->path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Rewrite the file a link names rather than replace the link by a copy.
+    if (char* real = realpath(target->path.c_str(), nullptr)) {
+      target->path = real;
+      std::free(real);
+    }
+  }
+  size_t slash = target->path.rfind('/');
+  if (slash == std::string::npos) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  target->dir = slash == 0 ? "/" : target->path.substr(0, slash);
+  target->name = target->path.substr(slash + 1);
+  if (stat(target->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, std::string* out) {
+  out->clear();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) out->reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out->append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Exclusive lock for the writers of one file, held until destruction. The
+// key folds case because the file names compare without it.
+class WriterLock {
+ public:
+  bool Lock(const HostTarget& target) {
+    char* real_dir = realpath(target.dir.c_str(), nullptr);
+    std::string key = real_dir ? real_dir : target.dir;
+    std::free(real_dir);
+    key += "/" + FoldCase(target.name);
+    if (EnsureRunFolder()) {
+      fd_.reset(open(RunObjectPath("profile", key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    }
+    if (fd_.get() < 0) {
+      // Without a run folder, locking the file's folder still serialises us.
+      fd_.reset(open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (fd_.get() < 0) return Fail(errno);
+    }
+    while (flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return Fail(errno);
+    }
+    return true;
+  }
+
+ private:
+  Fd fd_;
+};
+
+bool SyncFolder(const std::string& dir) {
+  Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && fsync(fd.get()) == 0;
+}
+
+// Writes `text` beside the target and renames it over the target, so the
+// file is always either the old or the new content, even after a crash.
+bool ReplaceFile(const HostTarget& target, std::string_view text, int old_fd,
+                 const struct stat* old_st) {
+  const std::string tmp = target.dir + "/.~kst" + Hex16(HashBytes(FoldCase(target.name))) + ".tmp";
+  // Only writers holding the lock use this name; a leftover is from a crash.
+  unlink(tmp.c_str());
+  Fd fd(open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return Fail(errno);
+  bool ok = WriteAll(fd.get(), text) && fsync(fd.get()) == 0;
+  if (ok && old_st) {
+    ok = fchmod(fd.get(), old_st->st_mode & 07777) == 0;
+    if (geteuid() == 0) (void)!fchown(fd.get(), old_st->st_uid, old_st->st_gid);
+    char attr[64];
+    ssize_t n = fgetxattr(old_fd, kDosAttribute, attr, sizeof attr);
+    if (ok && n > 0) ok = fsetxattr(fd.get(), kDosAttribute, attr, static_cast<size_t>(n), 0) == 0;
+  }
+  if (!ok || rename(tmp.c_str(), target.path.c_str()) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    return Fail(err);
+  }
+  SyncFolder(target.dir);
+  return true;
+}
+
+}  // namespace
+
+bool LoadProfileDocument(std::string_view file, IniDocument* doc) {
+  std::optional<std::string> host = ToHostPath(file);
+  if (!host) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  Fd fd(open(host->c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Fail(errno);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return Fail(errno);
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  std::string text;
+  if (!ReadAll(fd.get(), &text)) return Fail(errno);
+  *doc = IniDocument::Parse(text);
+  return true;
+}
+
+bool UpdateProfileDocument(std::string_view file, const std::function<bool(IniDocument&)>& edit) {
+  HostTarget target;
+  if (!ResolveTarget(file, &target)) return false;
+  WriterLock lock;
+  if (!lock.Lock(target)) return false;
+
+  IniDocument doc;
+  Fd old_fd(open(target.path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat old_st;
+  const bool exists = old_fd.get() >= 0;
+  if (exists) {
+    std::string text;
+    if (fstat(old_fd.get(), &old_st) != 0 || !ReadAll(old_fd.get(), &text)) return Fail(errno);
+    // Read-only files and folders refuse writes, as they do on Windows.
+    if (S_ISDIR(old_st.st_mode) || (old_st.st_mode & 0222) == 0) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
+    doc = IniDocument::Parse(text);
+  } else if (errno != ENOENT) {
+    return Fail(errno);
+  }
+  if (!edit(doc)) {
+    SetLastError(kErrorSuccess);
+    return true;
+  }
+  if (!ReplaceFile(target, doc.Serialize(), old_fd.get(), exists ? &old_st : nullptr)) {
+    return false;
+  }
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
+}  // namespace kst::platform
