@@ -113,8 +113,10 @@ inline constexpr uint32_t kMoveDelayUntilReboot = 0x4;
 inline constexpr uint32_t kMoveWriteThrough = 0x8;
 // MoveFileEx. With kMoveDelayUntilReboot (NT only, administrator only) the
 // operation is queued in PendingFileRenameOperations; an empty `to` deletes.
+// Windows 9x has no MoveFileEx: there it fails with 120 whatever the flags.
 bool MoveFileEx(std::string_view from, std::string_view to, uint32_t flags);
-inline bool MoveFile(std::string_view from, std::string_view to) { return MoveFileEx(from, to, 0); }
+// MoveFile: on every family; moves files across drives, never replaces (183).
+bool MoveFile(std::string_view from, std::string_view to);
 
 // Carries out the pending renames and deletions of a restart: the NT list in
 // the registry and the [rename] section of the Windows folder's WININIT.INI.

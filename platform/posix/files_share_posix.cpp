@@ -1,0 +1,182 @@
+// Share modes between our processes, and "in use" for any process.
+//
+// An open registers itself with open-file-description byte-range locks on
+// the file itself, far beyond any data: one byte per access it holds and one
+// per share it denies. Such locks belong to the open file description, so they
+// end with the last close of that descriptor (also in a crashed process) and
+// two opens in one process see each other. Check and register run under an
+// exclusive lock in <prefix>/run/share.lock, on a byte chosen by the inode, so
+// two processes cannot both pass the check before either has registered.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/posix/files_host.h"
+#include "platform/posix/run_files.h"
+#include "platform/win_error.h"
+
+namespace kst::platform {
+namespace files_host {
+namespace {
+
+constexpr off_t kLockBase = 0x7FFFFFFFFFFFFF00;  // beyond any real file data
+constexpr off_t kHoldBase = kLockBase;           // + 0 read, 1 write, 2 delete
+constexpr off_t kDenyBase = kLockBase + 3;       // + 0 read, 1 write, 2 delete
+constexpr off_t kGuardSlots = 1 << 20;
+
+struct flock Range(short type, off_t start, off_t len) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  return fl;
+}
+
+// True when some other open file description holds a lock in the range.
+bool Locked(int fd, off_t start, off_t len = 1) {
+  struct flock fl = Range(F_WRLCK, start, len);
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+// Serialises check-and-register for one inode across our processes. Without
+// a run/ folder (an unwritable prefix) it degrades to no serialisation.
+class ShareGuard {
+ public:
+  explicit ShareGuard(const struct stat& st) {
+    if (!EnsureRunFolder()) return;
+    std::string path = PrefixDir() + "/run/share.lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return;
+    uint64_t key = static_cast<uint64_t>(st.st_dev) * 1000003u + static_cast<uint64_t>(st.st_ino);
+    struct flock fl = Range(F_WRLCK, static_cast<off_t>(key % kGuardSlots), 1);
+    while (fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
+    }
+  }
+  ~ShareGuard() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ShareGuard(const ShareGuard&) = delete;
+  ShareGuard& operator=(const ShareGuard&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+uint32_t Conflicts(int fd, uint32_t access, uint32_t share) {
+  for (int k = 0; k < 3; ++k) {
+    uint32_t bit = 1u << k;
+    if ((access & bit) && Locked(fd, kDenyBase + k)) return kErrorSharingViolation;
+    if (!(share & bit) && Locked(fd, kHoldBase + k)) return kErrorSharingViolation;
+  }
+  return kErrorSuccess;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a process of the host has the file open (or runs it).
+bool AnyProcessHolds(const struct stat& target) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  bool found = false;
+  while (!found) {
+    struct dirent* e = readdir(proc);
+    if (!e) break;
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::string base = std::string("/proc/") + e->d_name;
+    struct stat st;
+    if (stat((base + "/exe").c_str(), &st) == 0 && SameFile(st, target)) {
+      found = true;
+      break;
+    }
+    std::string fd_dir = base + "/fd";
+    DIR* fds = opendir(fd_dir.c_str());
+    if (!fds) continue;
+    while (struct dirent* f = readdir(fds)) {
+      if (f->d_name[0] == '.') continue;
+      if (stat((fd_dir + "/" + f->d_name).c_str(), &st) == 0 && SameFile(st, target)) {
+        found = true;
+        break;
+      }
+    }
+    closedir(fds);
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+uint32_t AccessBits(uint32_t desired_access) {
+  constexpr uint32_t kGenericAll = 0x10000000, kGenericExecute = 0x20000000;
+  constexpr uint32_t kReadData = 0x1, kWriteData = 0x2, kAppendData = 0x4, kExecute = 0x20;
+  constexpr uint32_t kDelete = 0x10000;
+  uint32_t bits = 0;
+  if (desired_access & (kGenericRead | kGenericAll | kGenericExecute | kReadData | kExecute)) {
+    bits |= kAccessRead;
+  }
+  if (desired_access & (kGenericWrite | kGenericAll | kWriteData | kAppendData)) bits |= kAccessWrite;
+  if (desired_access & (kGenericAll | kDelete)) bits |= kAccessDelete;
+  return bits;
+}
+
+uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share) {
+  if (access == 0) return kErrorSuccess;  // attribute-only opens take part in no sharing
+  ShareGuard guard(st);
+  if (uint32_t err = Conflicts(fd, access, share)) return err;
+  for (int k = 0; k < 3; ++k) {
+    uint32_t bit = 1u << k;
+    if (access & bit) {
+      struct flock fl = Range(F_RDLCK, kHoldBase + k, 1);
+      fcntl(fd, F_OFD_SETLK, &fl);
+    }
+    if (!(share & bit)) {
+      struct flock fl = Range(F_RDLCK, kDenyBase + k, 1);
+      fcntl(fd, F_OFD_SETLK, &fl);
+    }
+  }
+  return kErrorSuccess;
+}
+
+uint32_t CheckShare(const std::string& host, const struct stat& st, uint32_t access) {
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return kErrorSuccess;  // unreadable for us: no open of ours registered there either
+  uint32_t err;
+  {
+    ShareGuard guard(st);
+    err = Conflicts(fd, access, kShareRead | kShareWrite | kShareDelete);
+  }
+  close(fd);
+  return err;
+}
+
+}  // namespace files_host
+
+bool IsFileInUse(std::string_view path) {
+  files_host::HostFile file;
+  if (!files_host::Resolve(path, &file)) return false;
+  if (!file.exists) {
+    SetLastError(file.MissingError());
+    return false;
+  }
+  // Our own opens answer without walking /proc.
+  int fd = open(file.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    bool ours = files_host::Locked(fd, files_host::kLockBase, 6);
+    close(fd);
+    if (ours) return true;
+  }
+  return files_host::AnyProcessHolds(file.st);
+}
+
+}  // namespace kst::platform
