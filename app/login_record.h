@@ -4,9 +4,13 @@
 // compile time. Integers are little-endian (the only byte order we build for).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace kst::app {
 
@@ -35,6 +39,19 @@ static_assert(offsetof(LoginRecord, tail) == 274);
 inline constexpr int32_t kDefaultIdleMinutes = 6;
 inline constexpr int32_t kMinIdleMinutes = 1;
 inline constexpr int32_t kMaxIdleMinutes = 30;
+
+// Text of a zero-terminated field; the whole field when it lacks a terminator.
+template <size_t N>
+std::string RecordText(const char (&field)[N]) {
+  return std::string(field, std::find(field, field + N, '\0'));
+}
+// Stores `text` cut to fit with its terminator and zero-fills the rest.
+template <size_t N>
+void SetRecordText(char (&field)[N], std::string_view text) {
+  const size_t n = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, N - n);
+}
 
 // Zero-fills *record, then reads "option" of section "kstguard". A missing or
 // damaged entry (or an empty "dir") leaves the all-zero record. Idle minutes

@@ -62,8 +62,9 @@ struct DialogRequest {
   std::string JoinedText() const;
   // Labels of the buttons in order.
   std::vector<std::string> ButtonLabels() const;
-  // Items of one kind, in dialog order.
+  // Items of one kind, in dialog order (kEdit and kPassword count as one kind).
   std::vector<const DialogItem*> ItemsOf(ItemKind kind) const;
+  bool HasButton(int id) const;
 };
 
 struct DialogResult {

@@ -1,12 +1,15 @@
 // A view that answers dialogs from a script and records a transcript.
 //
-// Script: one rule per line, "<match> => <answer>", blank lines and lines
-// starting with "#" ignored (docs/ui.md has the full grammar). A rule answers
-// once unless it ends with "always"; rules are tried in file order.
-//   dialog:1152 => IDOK radio=1 edit="alice"
-//   caption:"Question" => IDYES
+// Script: one rule per line, "<match...> => <answer...>"; blank lines and
+// lines starting with "#" are ignored. docs/ui.md has the full grammar.
+//   dialog:1152 => IDOK radio=1
+//   caption:"Question" text:"uninstall" => IDYES
 //   text:"stop the scan" => IDNO always
-// A dialog no rule answers gets its cancel answer, marked "unanswered".
+//   window:1175 => IDCANCEL
+// Rules are tried in file order; a rule answers once unless it says "always"
+// or "times=N". A modal dialog that no rule answers gets its cancel answer
+// and is marked "unanswered" in the transcript. Non-modal windows are only
+// answered by "window:" rules, with a WM_COMMAND posted to the window.
 //
 // Transcript: one JSON object per line, e.g.
 //   {"event":"dialog","dialog":"MessageBox","caption":"Question",
@@ -14,6 +17,8 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,19 +30,22 @@ namespace kst::ui {
 
 class ScriptedView final : public View {
  public:
-  // Empty script: every dialog gets its cancel answer. `transcript_path` is a
-  // host path ("" for none), appended to line by line.
+  // An empty script gives every dialog its cancel answer. `transcript_path`
+  // is a host file appended to line by line ("" for none).
   ScriptedView(std::string_view script_text, std::string transcript_path);
   ~ScriptedView() override;
-  // Reads the script from a host file; false when it cannot be read or parsed,
-  // with the reason in *error.
+  ScriptedView(const ScriptedView&) = delete;
+  ScriptedView& operator=(const ScriptedView&) = delete;
+
+  // Reads the script from a host file; nullptr with the reason in *error when
+  // the file cannot be read or a rule cannot be parsed.
   static std::unique_ptr<ScriptedView> FromFile(const std::string& script_path,
                                                 std::string transcript_path,
                                                 std::string* error);
 
-  // Parse errors of the script text ("line 3: ...").
+  // Problems of the script text ("line 3: ..."); the rules in error are left out.
   const std::vector<std::string>& errors() const { return errors_; }
-  // The transcript lines written so far (also kept when there is no file).
+  // The transcript lines written so far (kept also when there is no file).
   std::vector<std::string> transcript() const;
 
   DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) override;
@@ -49,14 +57,18 @@ class ScriptedView final : public View {
   struct Rule;
 
  private:
-  void Record(std::string line);
+  // Takes one use of the first rule that matches; nullptr when none does.
+  const Rule* TakeRuleLocked(const DialogRequest& request, bool window);
+  void RecordLocked(const std::string& line);
+  std::string WindowNameLocked(app::WindowHandle window) const;
 
-  std::vector<Rule> rules_;  // guarded by mutex_
-  std::vector<std::string> errors_;
-  std::string transcript_path_;
-  std::vector<std::string> transcript_;  // guarded by mutex_
-  // Guards the rules' use counts and the transcript.
+  // Guards everything below.
   mutable std::mutex mutex_;
+  std::vector<Rule> rules_;
+  std::vector<std::string> errors_;
+  std::FILE* transcript_file_ = nullptr;
+  std::vector<std::string> transcript_;
+  std::map<app::WindowHandle, std::string> window_names_;
 };
 
 }  // namespace kst::ui

@@ -1,0 +1,62 @@
+#include "ui/view.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ui/console_view.h"
+#include "ui/scripted_view.h"
+
+namespace kst::ui {
+
+namespace {
+
+std::atomic<View*> g_installed{nullptr};
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+View* MakeViewFromEnvironment() {
+  const std::string kind = Env("KESTREL_UI");
+  const std::string script = Env("KESTREL_UI_SCRIPT");
+  const std::string transcript = Env("KESTREL_UI_TRANSCRIPT");
+  if (kind == "scripted" || (kind.empty() && !script.empty())) {
+    std::string error;
+    std::unique_ptr<ScriptedView> view;
+    if (!script.empty()) view = ScriptedView::FromFile(script, transcript, &error);
+    if (!view) {
+      // Without its answers every dialog gets its cancel answer: the safe choice.
+      if (!error.empty()) std::fprintf(stderr, "KESTREL_UI_SCRIPT: %s\n", error.c_str());
+      view = std::make_unique<ScriptedView>("", transcript);
+    }
+    return view.release();
+  }
+  if (!kind.empty() && kind != "console") {
+    std::fprintf(stderr, "KESTREL_UI=%s is not known here; using the console\n", kind.c_str());
+  }
+  return new ConsoleView();
+}
+
+View& DefaultView() {
+  // Lives for the whole process, like the windows it stands for.
+  static View* view = MakeViewFromEnvironment();
+  return *view;
+}
+
+}  // namespace
+
+View& CurrentView() {
+  View* view = g_installed.load();
+  return view ? *view : DefaultView();
+}
+
+void SetView(View* view) { g_installed.store(view); }
+
+DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) {
+  return CurrentView().ShowDialog(owner, request);
+}
+
+}  // namespace kst::ui
