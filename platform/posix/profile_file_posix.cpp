@@ -151,11 +151,6 @@ class WriterLock {
   Fd fd_;
 };
 
-bool SyncFolder(const std::string& dir) {
-  Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && fsync(fd.get()) == 0;
-}
-
 // Writes `text` beside the target and renames it over the target, so the
 // file is always either the old or the new content, even after a crash.
 bool ReplaceFile(const HostTarget& target, std::string_view text, int old_fd,
@@ -178,7 +173,8 @@ bool ReplaceFile(const HostTarget& target, std::string_view text, int old_fd,
     unlink(tmp.c_str());
     return Fail(err);
   }
-  SyncFolder(target.dir);
+  // The folder is not synced: after a crash the file is the old or the new
+  // content, whole either way, and syncing it would cost tens of times the write.
   return true;
 }
 
