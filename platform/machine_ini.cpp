@@ -1,3 +1,10 @@
+// machine.ini of a prefix, e.g.
+//   [Machine]
+//   Platform=2        1 = Windows 9x, 2 = NT
+//   Major=5 / Minor=1 / Build=2600 / CSD= / OS=xp
+//   User=user / Computer=HOST / Admin=yes
+//   [Drives]
+//   C=fixed           one key per drive letter; the folder is dosdevices/<letter>:
 #include <charconv>
 
 #include "platform/ini_document.h"

@@ -1,0 +1,226 @@
+// A fresh machine per OS: identity, folders, registry keys, and the ways
+// creating one fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "platform/shell_folders.h"
+#include "platform/win_error.h"
+#include "tests/support/temp_prefix.h"
+
+namespace kst::platform {
+namespace {
+namespace fs = std::filesystem;
+using testing::ReadHostFile;
+using testing::TempPrefix;
+
+std::string ReadString(RegRoot root, const std::string& key_path, const std::string& name) {
+  RegKey key;
+  if (RegOpenKey(RootKey(root), key_path, kKeyRead, &key) != 0) return "<no key " + key_path + ">";
+  RegValue value;
+  if (RegQueryValue(key, name, &value) != 0) return "<no value " + name + ">";
+  std::string text;
+  if (!RegValueAsString(value, &text)) return "<not a string>";
+  return text;
+}
+
+bool KeyExists(RegRoot root, const std::string& key_path) {
+  RegKey key;
+  return RegOpenKey(RootKey(root), key_path, kKeyRead, &key) == 0;
+}
+
+struct OsCase {
+  const char* os;
+  int platform_id;
+  int major;
+  int minor;
+  int build;
+  uint32_t version_dword;
+  const char* system_folder;
+  const char* profile;
+  const char* temp;
+  const char* version_key;    // HKLM key holding the version text
+  const char* version_value;  // and its value name
+  const char* version_text;
+};
+
+const OsCase kOsCases[] = {
+    {"95", 1, 4, 0, 950, 0x80000004, "C:\\Windows\\System",
+     "C:\\Documents and Settings\\user", "C:\\Windows\\TEMP",
+     "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "4.00.950"},
+    {"98", 1, 4, 10, 1998, 0x80000A04, "C:\\Windows\\System",
+     "C:\\Documents and Settings\\user", "C:\\Windows\\TEMP",
+     "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "4.10.1998"},
+    {"me", 1, 4, 90, 3000, 0x80005A04, "C:\\Windows\\System",
+     "C:\\Documents and Settings\\user", "C:\\Windows\\TEMP",
+     "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "4.90.3000"},
+    {"nt4", 2, 4, 0, 1381, 0x05650004, "C:\\Windows\\system32",
+     "C:\\Documents and Settings\\user",
+     "C:\\Documents and Settings\\user\\Local Settings\\Temp",
+     "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", "4.0"},
+    {"2000", 2, 5, 0, 2195, 0x08930005, "C:\\Windows\\system32",
+     "C:\\Documents and Settings\\user",
+     "C:\\Documents and Settings\\user\\Local Settings\\Temp",
+     "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber", "2195"},
+    {"xp", 2, 5, 1, 2600, 0x0A280105, "C:\\Windows\\system32",
+     "C:\\Documents and Settings\\user",
+     "C:\\Documents and Settings\\user\\Local Settings\\Temp",
+     "Software\\Microsoft\\Windows NT\\CurrentVersion", "ProductName", "Microsoft Windows XP"},
+    {"vista", 2, 6, 0, 6000, 0x17700006, "C:\\Windows\\system32", "C:\\Users\\user",
+     "C:\\Users\\user\\AppData\\Local\\Temp", "Software\\Microsoft\\Windows NT\\CurrentVersion",
+     "CurrentVersion", "6.0"},
+};
+
+class FreshMachine : public ::testing::TestWithParam<OsCase> {};
+
+TEST_P(FreshMachine, HasTheIdentityAndFoldersOfItsOs) {
+  const OsCase& c = GetParam();
+  OsVersion named;
+  ASSERT_TRUE(OsVersionFromName(c.os, &named));
+  EXPECT_EQ(named.platform_id, c.platform_id);
+  EXPECT_EQ(named.build, c.build);
+
+  TempPrefix prefix({.os = c.os});
+  const MachineInfo& m = Machine();
+  EXPECT_EQ(m.os.name, c.os);
+  EXPECT_EQ(m.os.platform_id, c.platform_id);
+  EXPECT_EQ(m.os.major, c.major);
+  EXPECT_EQ(m.os.minor, c.minor);
+  EXPECT_EQ(m.os.build, c.build);
+  EXPECT_EQ(IsNt(), c.platform_id == kPlatformNt);
+  EXPECT_EQ(OsVersionDword(), c.version_dword);
+  EXPECT_EQ(WindowsFolder(), "C:\\Windows");
+  EXPECT_EQ(SystemFolder(), c.system_folder);
+  EXPECT_EQ(UserProfileFolder(), c.profile);
+  EXPECT_EQ(GetEnvironmentVariable("TEMP"), c.temp);
+  EXPECT_EQ(ReadString(RegRoot::kLocalMachine, c.version_key, c.version_value), c.version_text);
+  for (const std::string& folder : {WindowsFolder(), SystemFolder(), UserProfileFolder(),
+                                    std::string(c.temp), std::string("C:\\Program Files")})
+    EXPECT_TRUE(fs::is_directory(prefix.Host(folder))) << folder;
+}
+
+// Everything that reads Shell Folders must land where SpecialFolderPath
+// points, and the folder must be there on a fresh machine.
+TEST_P(FreshMachine, ShellFoldersAgreeWithSpecialFolderPaths) {
+  TempPrefix prefix({.os = GetParam().os});
+  const int csidls[] = {kCsidlDesktop,        kCsidlPrograms,       kCsidlPersonal,
+                        kCsidlRecent,         kCsidlStartMenu,      kCsidlDesktopDirectory,
+                        kCsidlCommonPrograms, kCsidlCommonDesktopDirectory,
+                        kCsidlAppData,        kCsidlInternetCache,  kCsidlCookies,
+                        kCsidlHistory,        kCsidlWindows,        kCsidlSystem,
+                        kCsidlProgramFiles,   kCsidlLocalAppData,   kCsidlCommonStartMenu,
+                        kCsidlCommonAppData};
+  const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  for (int csidl : csidls) {
+    SCOPED_TRACE(csidl);
+    const std::string path = SpecialFolderPath(csidl);
+    ASSERT_FALSE(path.empty());
+    EXPECT_NE(path.back(), '\\');
+    EXPECT_TRUE(fs::is_directory(prefix.Host(path))) << path;
+    const std::string name = ShellFolderValueName(csidl);
+    if (name.empty()) continue;
+    RegRoot root = name.starts_with("Common") ? RegRoot::kLocalMachine : RegRoot::kCurrentUser;
+    EXPECT_EQ(ReadString(root, key, name), path) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Os, FreshMachine, ::testing::ValuesIn(kOsCases),
+                         [](const auto& info) { return std::string("os_") + info.param.os; });
+
+TEST(FreshMachineXp, HasTheLayoutAndKeysOfANewInstallation) {
+  TempPrefix prefix({.user = "alice"});
+  EXPECT_EQ(fs::read_symlink(prefix.dir() + "/dosdevices/c:"), "../drive_c");
+  EXPECT_EQ(fs::read_symlink(prefix.dir() + "/dosdevices/z:"), "/");
+  EXPECT_TRUE(fs::is_directory(prefix.dir() + "/run"));
+  for (const char* folder :
+       {"Desktop", "Cookies", "Recent", "Start Menu\\Programs", "Local Settings\\Temp",
+        "Local Settings\\History", "Local Settings\\Temporary Internet Files",
+        "Application Data", "My Documents", "..\\All Users\\Start Menu\\Programs",
+        "..\\All Users\\Desktop"}) {
+    const std::string path = "C:\\Documents and Settings\\alice\\" + std::string(folder);
+    EXPECT_TRUE(fs::is_directory(prefix.Host(path))) << path;
+  }
+  for (RegRoot root : {RegRoot::kLocalMachine, RegRoot::kCurrentUser}) {
+    for (const char* key :
+         {"Software\\Microsoft\\Internet Explorer", "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+          "Software\\Classes"})
+      EXPECT_TRUE(KeyExists(root, key)) << RegRootName(root) << "\\" << key;
+  }
+  EXPECT_TRUE(KeyExists(RegRoot::kLocalMachine,
+                        "SYSTEM\\CurrentControlSet\\Control\\Session Manager"));
+  EXPECT_EQ(ReadString(RegRoot::kCurrentUser, "Environment", "TEMP"),
+            "C:\\Documents and Settings\\alice\\Local Settings\\Temp");
+  EXPECT_EQ(ReadString(RegRoot::kCurrentUser, "Environment", "TMP"),
+            GetEnvironmentVariable("TMP"));
+}
+
+TEST(FreshMachineXp, SpecialFolderIsMadeOnlyWhenAskedTo) {
+  TempPrefix prefix;
+  const std::string cookies = SpecialFolderPath(kCsidlCookies);
+  const std::string host = prefix.Host(cookies);
+  fs::remove(host);
+  EXPECT_EQ(SpecialFolderPath(kCsidlCookies), cookies);
+  EXPECT_FALSE(fs::exists(host));
+  EXPECT_EQ(SpecialFolderPath(kCsidlCookies, true), cookies);
+  EXPECT_TRUE(fs::is_directory(host));
+  fs::remove(host);
+  EXPECT_EQ(SpecialFolderPath(kCsidlCookies | kCsidlFlagCreate), cookies);
+  EXPECT_TRUE(fs::is_directory(host));
+  EXPECT_EQ(SpecialFolderPath(0x7f), "");
+  EXPECT_EQ(ShellFolderValueName(kCsidlWindows), "");
+}
+
+TEST(FreshMachineXp, NonAdministratorMachineStillHasTheMachineKeys) {
+  TempPrefix prefix({.admin = false});
+  EXPECT_FALSE(IsAdmin());
+  EXPECT_EQ(ReadString(RegRoot::kLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion",
+                       "CurrentVersion"),
+            "5.1");
+  RegKey key;
+  EXPECT_EQ(RegCreateKey(RootKey(RegRoot::kLocalMachine), "Software\\Test", kKeyAllAccess, &key),
+            kErrorAccessDenied);
+}
+
+TEST(CreateMachineErrors, ExistingMachineIsLeftAlone) {
+  TempPrefix prefix({.user = "owner"});
+  const std::string ini = prefix.dir() + "/machine.ini";
+  const std::string before = ReadHostFile(ini);
+  std::string error;
+  EXPECT_FALSE(CreateMachine({.prefix = prefix.dir(), .os = "98", .user = "intruder"}, &error));
+  EXPECT_EQ(GetLastError(), kErrorAlreadyExists);
+  EXPECT_NE(error.find(ini), std::string::npos) << error;
+  EXPECT_EQ(ReadHostFile(ini), before);
+}
+
+TEST(CreateMachineErrors, FailureKeepsThePrefixInForce) {
+  TempPrefix prefix;
+  const std::string parent = fs::path(prefix.dir()).parent_path().string();
+  prefix.WriteHostFile(parent + "/plain-file", "x");
+  const struct {
+    CreateMachineOptions options;
+    uint32_t code;
+    std::string mentions;
+  } cases[] = {
+      {{.prefix = parent + "/plain-file/new"}, kErrorPathNotFound, parent + "/plain-file"},
+      {{.prefix = parent + "/a", .os = "3.1"}, kErrorInvalidParameter, "3.1"},
+      {{.prefix = parent + "/b", .user = "a\\b"}, kErrorInvalidParameter, "a\\b"},
+      {{.prefix = parent + "/c", .user = ""}, kErrorInvalidParameter, "user"},
+      {{.prefix = ""}, kErrorInvalidParameter, "prefix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.prefix + " " + c.options.os + " " + c.options.user);
+    std::string error;
+    EXPECT_FALSE(CreateMachine(c.options, &error));
+    EXPECT_EQ(GetLastError(), c.code);
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(PrefixDir(), prefix.dir());
+    EXPECT_FALSE(fs::exists(c.options.prefix + "/machine.ini"));
+  }
+}
+
+}  // namespace
+}  // namespace kst::platform
