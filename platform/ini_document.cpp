@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/name_case.h"
+
 namespace kst::platform {
 namespace {
 
 bool IsIniBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
@@ -59,13 +59,7 @@ std::string_view TrimIniBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool IniNamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
+bool IniNamesEqual(std::string_view a, std::string_view b) { return NamesEqualNoCase(a, b); }
 
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument doc;

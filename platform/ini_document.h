@@ -4,7 +4,7 @@
 //
 // Lines keep their text (comments and unknown lines survive a rewrite);
 // blank lines are dropped. Section and key names compare without case
-// (ASCII), and the first matching section and the first matching key in it
+// (as file names do), and the first matching section and the first matching key in it
 // win. Names given by callers are trimmed at both ends.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace kst::platform {
 // Trims space, tab, CR, LF, VT and FF at both ends.
 std::string_view TrimIniBlanks(std::string_view text);
 
-// ASCII comparison without case, as profile names are compared.
+// Comparison without case, as profile names are compared.
 bool IniNamesEqual(std::string_view a, std::string_view b);
 
 class IniDocument {

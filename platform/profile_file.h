@@ -2,11 +2,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/ini_document.h"
 
 namespace kst::platform {
+
+// The file a profile function means: a bare file name is in the Windows
+// folder, anything else is a path. Both backend functions below apply it.
+std::string ProfileFilePath(std::string_view file);
 
 // Reads the profile file named by a Windows path. False with last error set
 // (2 for a missing file, 5 for a folder) when it cannot be read.

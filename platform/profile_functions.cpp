@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ini_document.h"
+#include "platform/machine.h"
 #include "platform/profile.h"
 #include "platform/profile_file.h"
 #include "platform/win_error.h"
@@ -36,6 +37,12 @@ std::optional<std::string> ReadKey(std::string_view file, std::string_view secti
 }
 
 }  // namespace
+
+std::string ProfileFilePath(std::string_view file) {
+  const bool bare = !file.empty() && file.find_first_of("\\/:") == std::string_view::npos;
+  if (!bare) return std::string(file);
+  return WindowsFolder() + "\\" + std::string(file);
+}
 
 std::string GetProfileString(std::string_view file, std::string_view section, std::string_view key,
                              std::string_view default_value, size_t max_chars) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "platform/posix/run_files.h"
 #include "platform/profile_file.h"
 #include "platform/win_error.h"
@@ -27,18 +28,13 @@ bool Fail(int err) {
   return false;
 }
 
-std::string FoldCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// The name in a form equal for names that compare equal without case.
+std::string FoldedName(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    uint32_t c = UpcaseCodePoint(DecodeCodePoint(name, &i));
+    out.append(reinterpret_cast<const char*>(&c), sizeof c);
   }
-  return out;
-}
-
-std::string Hex16(uint64_t value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = kHex[value & 0xF];
   return out;
 }
 
@@ -68,7 +64,7 @@ struct HostTarget {
 };
 
 bool ResolveTarget(std::string_view file, HostTarget* target) {
-  std::optional<std::string> host = ToHostPath(file);
+  std::optional<std::string> host = ToHostPath(ProfileFilePath(file));
   if (!host) {
     SetLastError(kErrorPathNotFound);
     return false;
@@ -132,7 +128,7 @@ class WriterLock {
     char* real_dir = realpath(target.dir.c_str(), nullptr);
     std::string key = real_dir ? real_dir : target.dir;
     std::free(real_dir);
-    key += "/" + FoldCase(target.name);
+    key += "/" + FoldedName(target.name);
     if (EnsureRunFolder()) {
       fd_.reset(open(RunObjectPath("profile", key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     }
@@ -155,7 +151,8 @@ class WriterLock {
 // file is always either the old or the new content, even after a crash.
 bool ReplaceFile(const HostTarget& target, std::string_view text, int old_fd,
                  const struct stat* old_st) {
-  const std::string tmp = target.dir + "/.~kst" + Hex16(HashBytes(FoldCase(target.name))) + ".tmp";
+  const std::string tmp =
+      target.dir + "/.~kst" + HashHex(FoldedName(target.name)).substr(0, 16) + ".tmp";
   // Only writers holding the lock use this name; a leftover is from a crash.
   unlink(tmp.c_str());
   Fd fd(open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -181,7 +178,7 @@ bool ReplaceFile(const HostTarget& target, std::string_view text, int old_fd,
 }  // namespace
 
 bool LoadProfileDocument(std::string_view file, IniDocument* doc) {
-  std::optional<std::string> host = ToHostPath(file);
+  std::optional<std::string> host = ToHostPath(ProfileFilePath(file));
   if (!host) {
     SetLastError(kErrorPathNotFound);
     return false;
@@ -205,6 +202,8 @@ bool UpdateProfileDocument(std::string_view file, const std::function<bool(IniDo
   if (!ResolveTarget(file, &target)) return false;
   WriterLock lock;
   if (!lock.Lock(target)) return false;
+  // A writer we waited for may have created the file under another case.
+  if (!ResolveTarget(file, &target)) return false;
 
   IniDocument doc;
   Fd old_fd(open(target.path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -2,7 +2,6 @@
 // the machine prefix (named mutexes, writer locks). Linux backend only.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,8 @@ std::string RunObjectPath(std::string_view kind, std::string_view name);
 // Creates <prefix>/run when missing; false with last error set otherwise.
 bool EnsureRunFolder();
 
-// FNV-1a over the bytes, from a caller-chosen basis.
-uint64_t HashBytes(std::string_view bytes, uint64_t basis = 14695981039346656037ull);
+// A 128-bit hash of the bytes as 32 lower-case hex digits, for file names
+// that must stand for longer text.
+std::string HashHex(std::string_view bytes);
 
 }  // namespace kst::platform

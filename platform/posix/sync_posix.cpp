@@ -67,13 +67,18 @@ void AppendHex(std::string* out, uint64_t value, int digits) {
 
 }  // namespace
 
-uint64_t HashBytes(std::string_view bytes, uint64_t basis) {
-  uint64_t hash = basis;
+std::string HashHex(std::string_view bytes) {
+  // Two FNV-1a runs from different bases.
+  uint64_t a = 14695981039346656037ull;
+  uint64_t b = 0x84222325cbf29ce4ull;
   for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 1099511628211ull;
+    a = (a ^ c) * 1099511628211ull;
+    b = (b ^ c) * 1099511628211ull;
   }
-  return hash;
+  std::string out;
+  AppendHex(&out, a, 16);
+  AppendHex(&out, b, 16);
+  return out;
 }
 
 bool EnsureRunFolder() {
@@ -88,9 +93,7 @@ std::string RunObjectPath(std::string_view kind, std::string_view name) {
   path.append(kind).push_back('-');
   for (unsigned char c : name.substr(0, kMaxHexBytes)) AppendHex(&path, c, 2);
   if (name.size() > kMaxHexBytes) {
-    path.push_back('-');
-    AppendHex(&path, HashBytes(name), 16);
-    AppendHex(&path, HashBytes(name, 0x84222325cbf29ce4ull), 16);
+    path.append("-").append(HashHex(name));
   }
   return path;
 }

@@ -68,6 +68,13 @@ TEST(IniDocumentTest, LooksUpWithTrimmingCaseAndFirstMatch) {
             (Lines{"Key \t=  a value", "key=second", "novalue", "quoted=\"q\""}));
 }
 
+TEST(IniDocumentTest, ComparesNonAsciiNamesWithoutCase) {
+  IniDocument doc = IniDocument::Parse("[Größe]\nÄpfel=1\n[Ωmega]\nκ=2\n");
+  EXPECT_EQ(doc.GetValue("GRÖßE", "äPFEL"), "1");
+  EXPECT_EQ(doc.GetValue("ωMEGA", "Κ"), "2");
+  EXPECT_FALSE(doc.GetValue("Grosse", "Apfel").has_value());
+}
+
 TEST(IniDocumentTest, EditsKeepCommentsAndOtherSections) {
   IniDocument doc = IniDocument::Parse(
       "; header comment\r\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/profile.h"
 #include "platform/win_error.h"
 #include "tests/support/temp_prefix.h"
@@ -268,6 +269,12 @@ TEST_F(ProfileStringTest, FileNamesCompareWithoutCase) {
   Store("[s]\r\nk=v\r\n");
   EXPECT_TRUE(WriteProfileString("c:\\DATA\\TEST.INI", "s", "k2", "w"));
   EXPECT_EQ(Stored(), "[s]\r\nk=v\r\nk2=w\r\n");
+}
+
+TEST_F(ProfileStringTest, BareFileNamesLiveInTheWindowsFolder) {
+  ASSERT_TRUE(WriteProfileString("bare.ini", "s", "k", "v"));
+  EXPECT_EQ(ReadHostFile(prefix_.Host(WindowsFolder() + "\\bare.ini")), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(GetProfileString("BARE.INI", "s", "k", ""), "v");
 }
 
 }  // namespace
