@@ -21,11 +21,13 @@ namespace kst::platform {
 
 // --- Paths -----------------------------------------------------------------
 
-// Host path for a Windows path. Existing components are matched without case;
-// the missing tail keeps the given case. ".." never climbs above the drive's
-// root. Fails (nullopt, last error 3) for an unmapped drive or a malformed
-// path. Relative paths are taken against the current directory of the
-// emulated process, which is the drive root "C:\" unless changed.
+// Host path for a Windows path. Existing components are matched without case
+// (and by their 8.3 alias); the missing tail keeps the given case. ".." never
+// climbs above the drive's root. Fails (nullopt) with last error 3 for an
+// unmapped drive or an unsupported form (UNC, devices), 123 for characters
+// Windows refuses in names, 206 for a name over 255 bytes. Relative paths are
+// taken against the current directory of the emulated process, which is the
+// drive root "C:\" unless changed.
 std::optional<std::string> ToHostPath(std::string_view windows_path);
 
 // Windows path for a host path: under a mapped drive folder as that drive,

@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -29,6 +30,8 @@ constexpr char kDosAttribName[] = "user.DOSATTRIB";
 constexpr char kArchiveName[] = "user.kst.archive";
 constexpr uint32_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 
+std::atomic<bool> force_fallback{false};
+
 bool NoXattrSupport(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
 std::string SidecarPath(const struct stat& st) {
@@ -39,6 +42,10 @@ std::string SidecarPath(const struct stat& st) {
 }
 
 std::optional<std::string> GetText(const std::string& host, const char* name, bool* unsupported) {
+  if (force_fallback) {
+    *unsupported = true;
+    return std::nullopt;
+  }
   char buf[64];
   ssize_t n = getxattr(host.c_str(), name, buf, sizeof buf);
   if (n < 0) {
@@ -87,6 +94,7 @@ uint32_t WriteSidecar(const struct stat& st, const DosState& state) {
 
 // Sets or removes one attribute text; -1 when the file system has none.
 int PutText(const std::string& host, const char* name, const std::optional<std::string>& text) {
+  if (force_fallback) return -1;
   int rc = text ? setxattr(host.c_str(), name, text->data(), text->size(), 0)
                 : removexattr(host.c_str(), name);
   if (rc == 0 || (!text && errno == ENODATA)) return 0;
@@ -129,6 +137,8 @@ uint32_t WriteDosState(const std::string& host, const struct stat& st, const Dos
   if (rc < 0) return WriteSidecar(st, state);
   return static_cast<uint32_t>(rc);
 }
+
+void ForceAttributeFallbackForTesting(bool on) { force_fallback = on; }
 
 void ForgetDosState(const struct stat& st) { unlink(SidecarPath(st).c_str()); }
 

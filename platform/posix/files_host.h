@@ -71,6 +71,9 @@ uint32_t WriteDosState(const std::string& host, const struct stat& st, const Dos
 // Drops what the fallback store keeps for a file that is gone.
 void ForgetDosState(const struct stat& st);
 uint32_t AttributesOf(const std::string& host, const struct stat& st);
+// Makes the store behave as on a file system without extended attributes,
+// so tests reach the fallback on any host.
+void ForceAttributeFallbackForTesting(bool on);
 int64_t MtimeNs(const struct stat& st);
 
 // --- Share modes (files_share_posix.cpp) ---
@@ -86,6 +89,10 @@ uint32_t AccessBits(uint32_t desired_access);
 // `fd` when it fits: the registration lives exactly as long as fd's open file
 // description. Returns 0 or 32. `fd` must be open for reading.
 uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share);
+
+// Widens the gap between check and registration, so tests can show that
+// racing opens of several processes are still decided one at a time.
+void SetShareRegisterDelayForTesting(uint32_t ms);
 
 // 32 when an open of ours forbids `access` on the host file, else 0. For
 // deleting and renaming, which need no registration of their own.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,8 @@ constexpr off_t kLockBase = 0x7FFFFFFFFFFFFF00;  // beyond any real file data
 constexpr off_t kHoldBase = kLockBase;           // + 0 read, 1 write, 2 delete
 constexpr off_t kDenyBase = kLockBase + 3;       // + 0 read, 1 write, 2 delete
 constexpr off_t kGuardSlots = 1 << 20;
+
+std::atomic<uint32_t> register_delay_ms{0};
 
 struct flock Range(short type, off_t start, off_t len) {
   struct flock fl{};
@@ -130,10 +133,13 @@ uint32_t AccessBits(uint32_t desired_access) {
   return bits;
 }
 
+void SetShareRegisterDelayForTesting(uint32_t ms) { register_delay_ms = ms; }
+
 uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share) {
   if (access == 0) return kErrorSuccess;  // attribute-only opens take part in no sharing
   ShareGuard guard(st);
   if (uint32_t err = Conflicts(fd, access, share)) return err;
+  if (uint32_t ms = register_delay_ms.load()) usleep(ms * 1000);
   for (int k = 0; k < 3; ++k) {
     uint32_t bit = 1u << k;
     if (access & bit) {
