@@ -32,6 +32,16 @@ inline constexpr uint32_t kKeyEnumerateSubKeys = 0x0008;
 inline constexpr uint32_t kKeyRead = 0x20019;
 inline constexpr uint32_t kKeyWrite = 0x20006;
 inline constexpr uint32_t kKeyAllAccess = 0xF003F;
+// Standard rights: DELETE (the key itself), READ_CONTROL (read its security),
+// WRITE_DAC (set its security).
+inline constexpr uint32_t kDelete = 0x10000;
+inline constexpr uint32_t kReadControl = 0x20000;
+inline constexpr uint32_t kWriteDac = 0x40000;
+
+// Failures of the hive store itself: ERROR_BADDB (a hive file is damaged or
+// not a hive) and ERROR_REGISTRY_IO_FAILED.
+inline constexpr uint32_t kErrorBadDb = 1009;
+inline constexpr uint32_t kErrorRegistryIoFailed = 1016;
 
 // "HKEY_CURRENT_USER" / "HKCU" and so on; false for an unknown name.
 bool ParseRegRoot(std::string_view name, RegRoot* out);

@@ -1,0 +1,7 @@
+foreach(name semantics access classes processes tool)
+  kst_add_test(registry_${name}_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/registry_${name}_test.cpp
+    LIBS kst_platform)
+endforeach()
+add_dependencies(registry_processes_test kst-reg)
+add_dependencies(registry_tool_test kst-reg)

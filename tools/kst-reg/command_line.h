@@ -1,0 +1,63 @@
+// The command line of kst-reg: a key argument and reg.exe-style switches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace kst::regtool {
+
+// Exit codes: reg.exe's 0 and 1, and 2 when the prefix or a hive cannot be used.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitPrefix = 2;
+
+// "HKCU\Software\X" split into its root and path.
+struct KeyArg {
+  platform::RegRoot root = platform::RegRoot::kCurrentUser;
+  std::string path;  // without leading or trailing "\"
+  // Full name as output shows it: the long root name, then the path.
+  std::string Display() const;
+  std::string Child(std::string_view name) const;  // Display() of a subkey
+};
+bool ParseKeyArg(std::string_view text, KeyArg* out);
+
+// Switches start with "/" or "-" and are matched without case.
+struct Switches {
+  std::vector<std::string> positional;
+  bool has_value_name = false;  // /v
+  std::string value_name;
+  bool default_value = false;  // /ve
+  bool all_values = false;     // /va
+  bool recursive = false;      // /s in query
+  bool force = false;          // /f, and /y of export
+  bool has_type = false;       // /t
+  std::string type;
+  bool has_data = false;  // /d
+  std::string data;
+  std::string separator = "\\0";  // /s in add, /se in query
+};
+// Parses args after the command word; the switches `allowed` holds (e.g.
+// "v ve t d s f") are accepted, others are a syntax error (false, *error).
+bool ParseSwitches(const std::vector<std::string>& args, std::string_view command, Switches* out,
+                   std::string* error);
+
+// Prints "ERROR: ..." for a registry call's failure and returns the exit code:
+// damaged hives (naming the file) end with 2, everything else with 1.
+int ReportError(uint32_t code, platform::RegRoot root);
+// Exit 2 with the file named when a hive `root` reads from is missing.
+int CheckHivesPresent(platform::RegRoot root);
+
+// Asks on stdin; true for an answer that starts with y.
+bool Confirm(const std::string& question);
+
+// The commands; args are what follows the command word.
+int QueryCommand(const std::vector<std::string>& args);
+int AddCommand(const std::vector<std::string>& args);
+int DeleteCommand(const std::vector<std::string>& args);
+int ExportCommand(const std::vector<std::string>& args);
+
+}  // namespace kst::regtool
