@@ -44,9 +44,19 @@ std::string KeyLine(std::string_view key, std::string_view value) {
   return line;
 }
 
-bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return IniNamesEqual(n, name); });
+// The names of lines of one kind in [begin, end), first of duplicates only.
+std::vector<std::string> CollectNames(const std::vector<std::string>& lines, size_t begin,
+                                      size_t end, LineKind kind) {
+  std::vector<std::string> names;
+  for (size_t i = begin; i < end; ++i) {
+    ParsedLine line = ParseLine(lines[i]);
+    if (line.kind != kind) continue;
+    if (std::none_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return IniNamesEqual(n, line.name); })) {
+      names.emplace_back(line.name);
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -140,27 +150,13 @@ std::optional<std::string> IniDocument::GetValue(std::string_view section,
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
-  std::vector<std::string> names;
-  for (const std::string& raw : lines_) {
-    ParsedLine line = ParseLine(raw);
-    if (line.kind == LineKind::kSection && !ContainsName(names, line.name)) {
-      names.emplace_back(line.name);
-    }
-  }
-  return names;
+  return CollectNames(lines_, 0, lines_.size(), LineKind::kSection);
 }
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
-  std::vector<std::string> names;
   std::optional<Range> range = FindSection(section);
-  if (!range) return names;
-  for (size_t i = range->begin; i < range->end; ++i) {
-    ParsedLine line = ParseLine(lines_[i]);
-    if (line.kind == LineKind::kKey && !ContainsName(names, line.name)) {
-      names.emplace_back(line.name);
-    }
-  }
-  return names;
+  if (!range) return {};
+  return CollectNames(lines_, range->begin, range->end, LineKind::kKey);
 }
 
 std::vector<std::string> IniDocument::SectionLines(std::string_view section) const {
