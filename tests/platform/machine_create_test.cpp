@@ -84,7 +84,7 @@ TEST_P(FreshMachine, HasTheIdentityAndFoldersOfItsOs) {
   EXPECT_EQ(named.platform_id, c.platform_id);
   EXPECT_EQ(named.build, c.build);
 
-  TempPrefix prefix({.os = c.os});
+  TempPrefix prefix({.prefix = "", .os = c.os});
   const MachineInfo& m = Machine();
   EXPECT_EQ(m.os.name, c.os);
   EXPECT_EQ(m.os.platform_id, c.platform_id);
@@ -106,7 +106,7 @@ TEST_P(FreshMachine, HasTheIdentityAndFoldersOfItsOs) {
 // Everything that reads Shell Folders must land where SpecialFolderPath
 // points, and the folder must be there on a fresh machine.
 TEST_P(FreshMachine, ShellFoldersAgreeWithSpecialFolderPaths) {
-  TempPrefix prefix({.os = GetParam().os});
+  TempPrefix prefix({.prefix = "", .os = GetParam().os});
   const int csidls[] = {kCsidlDesktop,        kCsidlPrograms,       kCsidlPersonal,
                         kCsidlRecent,         kCsidlStartMenu,      kCsidlDesktopDirectory,
                         kCsidlCommonPrograms, kCsidlCommonDesktopDirectory,
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Os, FreshMachine, ::testing::ValuesIn(kOsCases),
                          [](const auto& info) { return std::string("os_") + info.param.os; });
 
 TEST(FreshMachineXp, HasTheLayoutAndKeysOfANewInstallation) {
-  TempPrefix prefix({.user = "alice"});
+  TempPrefix prefix({.prefix = "", .user = "alice"});
   EXPECT_EQ(fs::read_symlink(prefix.dir() + "/dosdevices/c:"), "../drive_c");
   EXPECT_EQ(fs::read_symlink(prefix.dir() + "/dosdevices/z:"), "/");
   EXPECT_TRUE(fs::is_directory(prefix.dir() + "/run"));
@@ -175,7 +175,7 @@ TEST(FreshMachineXp, SpecialFolderIsMadeOnlyWhenAskedTo) {
 }
 
 TEST(FreshMachineXp, NonAdministratorMachineStillHasTheMachineKeys) {
-  TempPrefix prefix({.admin = false});
+  TempPrefix prefix({.prefix = "", .admin = false});
   EXPECT_FALSE(IsAdmin());
   EXPECT_EQ(ReadString(RegRoot::kLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion",
                        "CurrentVersion"),
@@ -186,7 +186,7 @@ TEST(FreshMachineXp, NonAdministratorMachineStillHasTheMachineKeys) {
 }
 
 TEST(CreateMachineErrors, ExistingMachineIsLeftAlone) {
-  TempPrefix prefix({.user = "owner"});
+  TempPrefix prefix({.prefix = "", .user = "owner"});
   const std::string ini = prefix.dir() + "/machine.ini";
   const std::string before = ReadHostFile(ini);
   std::string error;

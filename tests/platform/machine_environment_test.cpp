@@ -11,7 +11,7 @@ namespace kst::platform {
 namespace {
 
 TEST(MachineEnvironment, DescribesTheUsersFolders) {
-  testing::TempPrefix prefix({.user = "bob"});
+  testing::TempPrefix prefix({.prefix = "", .user = "bob"});
   const struct {
     const char* name;
     std::string value;

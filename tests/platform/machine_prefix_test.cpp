@@ -99,7 +99,7 @@ TEST(MachinePrefix, FolderWithoutDosdevicesIsNotAPrefix) {
 }
 
 TEST(MachineIni, CreatedMachineLoadsBack) {
-  TempPrefix prefix({.os = "2000", .user = "Ann Lee", .admin = false});
+  TempPrefix prefix({.prefix = "", .os = "2000", .user = "Ann Lee", .admin = false});
   std::string error;
   std::optional<MachineInfo> info = LoadMachine(&error);
   ASSERT_TRUE(info) << error;
@@ -120,7 +120,7 @@ TEST(MachineIni, CreatedMachineLoadsBack) {
 }
 
 TEST(MachineIni, MachineIsCachedUntilUsePrefix) {
-  TempPrefix prefix({.user = "first"});
+  TempPrefix prefix({.prefix = "", .user = "first"});
   const MachineInfo& before = Machine();
   EXPECT_EQ(before.user_name, "first");
   const std::string ini = prefix.dir() + "/machine.ini";
@@ -144,7 +144,7 @@ class MachineIniDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(MachineIniDamage, FailsNamingTheFileAndFallsBack) {
   const DamageCase& c = GetParam();
-  TempPrefix prefix({.os = "98"});
+  TempPrefix prefix({.prefix = "", .os = "98"});
   const std::string ini = prefix.dir() + "/machine.ini";
   std::string text = ReadHostFile(ini);
   size_t at = text.find(c.find);
