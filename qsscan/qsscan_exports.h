@@ -1,0 +1,20 @@
+// The C exports of qsscan.dll, as the main program and other callers see them.
+#pragma once
+
+#if defined(__GNUC__)
+#define QSSCAN_EXPORT __attribute__((visibility("default")))
+#else
+#define QSSCAN_EXPORT
+#endif
+
+extern "C" {
+
+// Tests one file by its ANSI path. 1 and the virus name (at most `size`
+// bytes and a NUL) when it is infected; 0, with the buffer untouched, when
+// it is not or cannot be tested. Loads the definitions at first use.
+QSSCAN_EXPORT int ScanOneFile(const char* path, char* virus_name, int size);
+
+// Loads the definitions again after an update replaced them. Always 1.
+QSSCAN_EXPORT int ReloadKGDB();
+
+}  // extern "C"

@@ -1,0 +1,31 @@
+#include "scan/web_answer.h"
+
+#include <string>
+
+#include "app/setting_names.h"
+#include "app/settings_store.h"
+#include "app/statistics.h"
+
+namespace kst::scan {
+
+int32_t CheckWebAddress(const WebDatabase& database, std::string_view address) {
+  const int32_t type = database.Lookup(address);
+  if (type != kWebNotListed) app::AddStatistic(app::setting::kNumIwdl, 1);
+  return type;
+}
+
+void AnswerWebQuestion(const WebDatabase& database) {
+  using platform::RegRoot;
+  const std::string address =
+      app::ReadRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressForDll);
+  if (!address.empty()) {
+    const int32_t type = CheckWebAddress(database, address);
+    app::WriteRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAnswerForDll,
+                        address);
+    app::WriteRegDword(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressType,
+                       static_cast<uint32_t>(type));
+  }
+  app::DeleteRegValue(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressForDll);
+}
+
+}  // namespace kst::scan

@@ -1,0 +1,111 @@
+// The built qsscan.dll as a caller sees it: loaded at run time by a program
+// whose installation folder holds kgdownload\qshn2.dat.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "tests/qsscan/test_files.h"
+#include "tests/support/temp_prefix.h"
+
+namespace kst::qsscan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The container written from its rules, not with the engine's own code:
+// XOR with the key, then the key, then the byte sum of the scrambled body.
+std::string Container(const std::string& body, const uint8_t key[4]) {
+  std::string out;
+  uint32_t sum = 0;
+  for (size_t i = 0; i < body.size(); ++i) {
+    const auto b = static_cast<uint8_t>(body[i] ^ key[i % 4]);
+    out += static_cast<char>(b);
+    sum += b;
+  }
+  out.append(reinterpret_cast<const char*>(key), 4);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(sum >> (8 * i));
+  return out;
+}
+
+class QsscanLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_ = prefix_.Host("C:\\Program Files\\Kestrel");
+    fs::create_directories(install_ + "/kgdownload");
+    fs::copy_file(kst::testing::ToolPath("qsscan.dll"), install_ + "/qsscan.dll");
+    fs::copy_file(kst::testing::ToolPath("qsscan_probe"), install_ + "/probe");
+    prefix_.WriteHostFile(prefix_.Host("C:\\files") + "/eicar.com", testing::EicarTestFile());
+    prefix_.WriteHostFile(prefix_.Host("C:\\files") + "/clean.txt", "clean content");
+  }
+  void InstallDefinitions(const std::string& body) {
+    static const uint8_t kKey[4] = {0xA5, 0x01, 0x7F, 0xFE};
+    prefix_.WriteHostFile(install_ + "/kgdownload/qshn2.dat", Container(body, kKey));
+  }
+  std::string Run(const std::vector<std::string>& commands) {
+    std::vector<std::string> argv = {install_ + "/probe", install_ + "/qsscan.dll"};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    const auto result = kst::testing::RunTool(argv, prefix_.dir());
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    return result.output;
+  }
+
+  kst::testing::TempPrefix prefix_;
+  std::string install_;
+};
+
+std::string Pairs(size_t count, const std::string& last_signature, const std::string& last_name) {
+  std::string body;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof(line), "%032zX\nName%zu\n", i, i);
+    body += line;
+  }
+  return body + last_signature + "\n" + last_name + "\n";
+}
+
+TEST_F(QsscanLibraryTest, ExportsAreCLinkage) {
+  void* library = dlopen(kst::testing::ToolPath("qsscan.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_NE(dlsym(library, "ScanOneFile"), nullptr);
+  EXPECT_NE(dlsym(library, "ReloadKGDB"), nullptr);
+  // Nothing of the engine's inside leaks out.
+  EXPECT_EQ(dlsym(library, "_ZN3kst6qsscan10ScanEngine11ScanOneFileEPKcPci"), nullptr);
+  dlclose(library);
+}
+
+TEST_F(QsscanLibraryTest, The50001stPairDetects) {
+  InstallDefinitions(Pairs(50'001, testing::kEicarSignature, "Test.Virus.A"));
+  EXPECT_EQ(Run({"scan:C:\\files\\eicar.com", "scan:C:\\files\\clean.txt",
+                 "scan:C:\\files\\missing"}),
+            "1 Test.Virus.A\n0 \n0 \n");
+}
+
+TEST_F(QsscanLibraryTest, FiftyThousandPairsDetectNothing) {
+  InstallDefinitions(Pairs(50'000, testing::kEicarSignature, "Test.Virus.A"));
+  EXPECT_EQ(Run({"scan:C:\\files\\eicar.com"}), "0 \n");
+}
+
+TEST_F(QsscanLibraryTest, ChecksumOneOffLoadsNothing) {
+  InstallDefinitions(Pairs(50'001, testing::kEicarSignature, "Test.Virus.A"));
+  const std::string path = install_ + "/kgdownload/qshn2.dat";
+  std::string image = kst::testing::ReadHostFile(path);
+  image[image.size() - 4] = static_cast<char>(image[image.size() - 4] + 1);
+  prefix_.WriteHostFile(path, image);
+  EXPECT_EQ(Run({"scan:C:\\files\\eicar.com"}), "0 \n");
+}
+
+TEST_F(QsscanLibraryTest, ReloadPicksUpReplacedDefinitions) {
+  InstallDefinitions(Pairs(50'001, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "Other"));
+  const std::string staged = prefix_.dir() + "/staged.dat";
+  static const uint8_t kKey[4] = {1, 2, 3, 4};
+  prefix_.WriteHostFile(staged,
+                        Container(Pairs(50'001, testing::kEicarSignature, "Test.Virus.A"), kKey));
+  EXPECT_EQ(Run({"scan:C:\\files\\eicar.com", "install:" + staged, "scan:C:\\files\\eicar.com",
+                 "reload", "scan:C:\\files\\eicar.com"}),
+            "0 \n0 \n1\n1 Test.Virus.A\n");
+}
+
+}  // namespace
+}  // namespace kst::qsscan

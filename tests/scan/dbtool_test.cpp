@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <tuple>
+
+#include "qsscan/definitions.h"
+#include "scan/threat_database.h"
+#include "tests/qsscan/test_files.h"
+#include "tests/support/temp_prefix.h"
+#include "tools/kst-dbtool/definitions_format.h"
+#include "tools/kst-dbtool/head_format.h"
+#include "tools/kst-dbtool/threat_format.h"
+#include "tools/kst-dbtool/web_format.h"
+
+namespace kst::dbtool {
+namespace {
+
+ThreatEntry Entry(std::string name, std::vector<std::string> samples = {}, int32_t type = 0) {
+  ThreatEntry e;
+  e.record.name = std::move(name);
+  e.record.kind = "Spyware";
+  e.record.category = "Spyware";
+  e.record.threat = "High";
+  e.record.action = "Remove";
+  e.record.description = "Test entry";
+  e.record.entry_type = type;
+  e.record.reserved = 0;
+  e.samples = std::move(samples);
+  return e;
+}
+
+TEST(ThreatFormatTest, RoundTripPlacesBlocksAtOffsetsTheRecordsCanCarry) {
+  // Block sizes chosen so that the natural offsets would be 10 (0x0A) and
+  // 59 (0x3B), which a record cannot hold.
+  const std::vector<ThreatEntry> entries = {
+      Entry("a.exe", {"ab"}), Entry("b.exe", {std::string(40, 'b')}),
+      Entry("c.exe", {"", "MZc", std::string(1, '\0')}), Entry("plain.exe"),
+      Entry("ads.example.com", {}, 1),
+      Entry(R"([HKEY_CURRENT_USER\Software\Spy]"Run"="spy.exe")", {}, 2)};
+  std::string image, error;
+  ASSERT_TRUE(BuildThreatImage(entries, &image, &error)) << error;
+  EXPECT_GE(image.size(), 1024u);
+
+  const scan::ThreatLists lists = scan::ParseThreatImage(image);
+  ASSERT_EQ(lists.threat_names.size(), 4u);
+  EXPECT_EQ(lists.threat_names[0].sample_offset, 0);
+  EXPECT_EQ(lists.threat_names[1].sample_offset, 11);
+  EXPECT_EQ(lists.threat_names[2].sample_offset, 60);
+  EXPECT_EQ(lists.threat_names[2].sample_count, 3);
+  EXPECT_EQ(lists.threat_names[3].sample_count, 0);
+
+  const std::vector<ThreatEntry> read = ReadThreatImage(image);
+  ASSERT_EQ(read.size(), entries.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].record.name, entries[i].record.name);
+    EXPECT_EQ(read[i].samples, entries[i].samples) << entries[i].record.name;
+  }
+  // Source text and back builds the same file.
+  std::vector<ThreatEntry> reparsed;
+  ASSERT_TRUE(ParseThreatSource(FormatThreatSource(read), &reparsed, &error)) << error;
+  std::string rebuilt;
+  ASSERT_TRUE(BuildThreatImage(reparsed, &rebuilt, &error)) << error;
+  EXPECT_EQ(rebuilt, image);
+}
+
+TEST(ThreatFormatTest, RejectsFieldsTheFormatCannotCarry) {
+  struct Case {
+    const char* what;
+    ThreatEntry entry;
+  };
+  ThreatEntry semicolon = Entry("a;b.exe");
+  ThreatEntry empty_kind = Entry("a.exe");
+  empty_kind.record.kind.clear();
+  ThreatEntry ten_samples = Entry("a.exe", std::vector<std::string>(10, "x"));
+  ThreatEntry type_minus_one = Entry("a.exe", {}, -1);
+  ThreatEntry reserved_59 = Entry("a.exe");
+  reserved_59.record.reserved = 59;
+  ThreatEntry line_feed = Entry("a\n.exe");
+  const Case cases[] = {
+      {"';' in a text", semicolon},     {"empty text", empty_kind},
+      {"ten samples", ten_samples},     {"type -1", type_minus_one},
+      {"reserved 0x3B", reserved_59},   {"line feed in a text", line_feed},
+  };
+  for (const Case& c : cases) {
+    std::string image, error;
+    EXPECT_FALSE(BuildThreatImage({c.entry}, &image, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(ThreatFormatTest, SourceErrorsNameTheLine) {
+  std::vector<ThreatEntry> entries;
+  std::string error;
+  EXPECT_FALSE(ParseThreatSource("name: a.exe\ncolour: red\n", &entries, &error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_FALSE(ParseThreatSource("name: a.exe\nsample: 4g\n", &entries, &error));
+  EXPECT_FALSE(ParseThreatSource("just words\n", &entries, &error));
+}
+
+TEST(WebFormatTest, RoundTrip) {
+  const std::vector<scan::WebRecord> records = {
+      {"http://fraud.example", 1}, {"http://notype.example", -1}, {"http://x.example/p", 4}};
+  std::string image, error;
+  ASSERT_TRUE(BuildWebImage(records, &image, &error)) << error;
+  EXPECT_EQ(scan::ParseWebImage(image), records);
+  std::vector<scan::WebRecord> reparsed;
+  ASSERT_TRUE(ParseWebSource(FormatWebSource(records), &reparsed, &error)) << error;
+  EXPECT_EQ(reparsed, records);
+  EXPECT_FALSE(BuildWebImage({{"http://a;b", 1}}, &image, &error));
+  EXPECT_FALSE(BuildWebImage({{"http://a", 10}}, &image, &error));
+}
+
+TEST(DefinitionsFormatTest, LeadingPairsAreDroppedAndTheRestFound) {
+  std::vector<DefinitionPair> pairs;
+  std::string error;
+  ASSERT_TRUE(ParseDefinitionsSource(
+      "# test\nmd5 44d88612fea8a8f36de82e1278abb02f EICAR-Test-File\n"
+      "sig 0123456789abcdef0123456789abcdef Lower Case Name\n",
+      &pairs, &error))
+      << error;
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].signature, qsscan::testing::kEicarSignature);
+  EXPECT_EQ(pairs[1].name, "Lower Case Name");
+
+  std::string image;
+  ASSERT_TRUE(BuildDefinitionsImage(pairs, qsscan::kDroppedPairs, kDefaultScrambleKey, &image,
+                                    &error));
+  std::vector<DefinitionPair> all;
+  ASSERT_TRUE(ReadDefinitionsImage(image, &all));
+  EXPECT_EQ(all.size(), qsscan::kDroppedPairs + 2);
+
+  qsscan::Definitions definitions;
+  definitions.Parse(*qsscan::OpenContainer(image));
+  ASSERT_EQ(definitions.size(), 2u);
+  EXPECT_EQ(definitions.Find(*qsscan::ParseSignature(qsscan::testing::kEicarSignature)),
+            "EICAR-Test-File");
+
+  EXPECT_FALSE(ParseDefinitionsSource("md5 1234 Short\n", &pairs, &error));
+  EXPECT_FALSE(ParseDefinitionsSource("crc 0123456789abcdef0123456789abcdef X\n", &pairs, &error));
+  EXPECT_FALSE(ParseDefinitionsSource("sig 0123456789abcdef0123456789abcdef \n", &pairs, &error));
+}
+
+TEST(HeadFormatTest, FormatAndParse) {
+  std::string text, error;
+  ASSERT_TRUE(FormatHead(1234, 397, 123456789, &text, &error));
+  EXPECT_EQ(text, "++++++001234;6789;397;0;123456789;######");
+  HeadFields head;
+  ASSERT_TRUE(ParseHead("++++++001234;5678;397;x;123456789;######", &head));
+  EXPECT_EQ(head.version, 1234);
+  EXPECT_EQ(head.size_check, 5678);
+  EXPECT_EQ(head.build, 397);
+  EXPECT_EQ(head.size, 123456789);
+  EXPECT_FALSE(ParseHead("++++++001234;5678;39", &head));
+  EXPECT_FALSE(ParseHead("++++++001234:5678;397;x;123456789;######", &head));
+  EXPECT_FALSE(FormatHead(1'000'000, 396, 10, &text, &error));
+}
+
+// The tool end to end over the sample sources that installations are built from.
+TEST(DbToolTest, BuildsAndDumpsTheSampleDatabases) {
+  kst::testing::TempPrefix prefix;
+  const std::string src = std::string(KESTREL_SOURCE_DIR) + "/data/db/";
+  const std::string out = prefix.dir() + "/out/";
+  std::filesystem::create_directories(out);
+  const std::string tool = kst::testing::ToolPath("kst-dbtool");
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), tool);
+    return kst::testing::RunTool(args, prefix.dir());
+  };
+  for (const auto& [command, source, file] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"build-threat", "threats.txt", "kgseed.dat"},
+           {"build-web", "websites.txt", "kgwseed.dat"},
+           {"build-defs", "definitions.txt", "qshn2.dat"}}) {
+    const auto built = run({command, src + source, out + file});
+    ASSERT_EQ(built.exit_code, 0) << command << ": " << built.output;
+  }
+  const auto threats = run({"dump-threat", out + "kgseed.dat"});
+  ASSERT_EQ(threats.exit_code, 0);
+  EXPECT_NE(threats.output.find("type: cookie"), std::string::npos);
+  EXPECT_NE(threats.output.find("type: registry"), std::string::npos);
+
+  const auto defs = run({"dump-defs", out + "qshn2.dat"});
+  ASSERT_EQ(defs.exit_code, 0);
+  EXPECT_NE(defs.output.find(std::string("sig ") + qsscan::testing::kEicarSignature +
+                             " EICAR-Test-File\n"),
+            std::string::npos)
+      << defs.output;
+
+  ASSERT_EQ(run({"build-head", out + "kgseed.dat", out + "kghead.dat", "--version", "1200"})
+                .exit_code,
+            0);
+  const auto head = run({"dump-head", out + "kghead.dat"});
+  const auto size = std::filesystem::file_size(out + "kgseed.dat");
+  EXPECT_EQ(head.output, "version 1200\nsize-check " + std::to_string(size % 10000) +
+                             "\nbuild 396\nsize " + std::to_string(size) + "\n");
+
+  EXPECT_EQ(run({"build-threat", src + "missing.txt", out + "x.dat"}).exit_code, 1);
+  EXPECT_EQ(run({"no-such-command"}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace kst::dbtool
