@@ -6,9 +6,10 @@
 // until it is ended, so timers and posted messages keep flowing under it.
 //
 // Order of work whenever the loop pumps: messages sent from other threads,
-// then posted messages (first in, first out), then one due timer, earliest
-// deadline first (ties in the order the timers were set); WM_TIMER is never
-// queued twice for one timer, a late timer fires once and re-arms from now.
+// then posted messages (first in, first out), then a quit request, then one
+// due timer, earliest deadline first (ties in the order the timers were set).
+// WM_TIMER is never queued twice for one timer: a late timer fires once and
+// re-arms from now.
 #pragma once
 
 #include <cstdint>

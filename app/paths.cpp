@@ -103,25 +103,34 @@ bool EnsureScratchFolder(std::string* out) {
   return EnsureInstallSubfolder(kScratchFolderName, false, kDialogModuleName, 2, out);
 }
 
-namespace {
-
-void DeleteTreeContents(const std::string& folder) {
+std::vector<platform::FindData> FolderEntries(std::string_view folder) {
   platform::FileFinder finder;
   platform::FindData entry;
   std::vector<platform::FindData> entries;
-  for (bool more = finder.First(folder + "\\*", &entry); more; more = finder.Next(&entry)) {
+  const std::string pattern = std::string(folder) + "\\*";
+  for (bool more = finder.First(pattern, &entry); more; more = finder.Next(&entry)) {
     if (entry.name != "." && entry.name != "..") entries.push_back(entry);
   }
-  finder.Close();
-  for (const platform::FindData& e : entries) {
+  return entries;
+}
+
+namespace {
+
+// A read-only folder refuses removal with 5 until it is made normal.
+void RemoveFolder(const std::string& folder) {
+  if (!platform::RemoveDirectory(folder) &&
+      platform::GetLastError() == platform::kErrorAccessDenied) {
+    platform::SetFileAttributes(folder, platform::kAttrNormal);
+    platform::RemoveDirectory(folder);
+  }
+}
+
+void DeleteTreeContents(const std::string& folder) {
+  for (const platform::FindData& e : FolderEntries(folder)) {
     const std::string child = folder + "\\" + e.name;
     if (e.attributes & platform::kAttrDirectory) {
       DeleteTreeContents(child);
-      if (!platform::RemoveDirectory(child) &&
-          platform::GetLastError() == platform::kErrorAccessDenied) {
-        platform::SetFileAttributes(child, platform::kAttrNormal);
-        platform::RemoveDirectory(child);
-      }
+      RemoveFolder(child);
     } else {
       if (e.attributes & platform::kAttrReadOnly) {
         platform::SetFileAttributes(child, e.attributes & ~platform::kAttrReadOnly);
@@ -142,11 +151,7 @@ bool DeleteFolderTree(std::string_view path) {
   // A drive root ("C:" once trimmed) is never emptied.
   if (folder.size() < 4) return false;
   DeleteTreeContents(folder);
-  if (!platform::RemoveDirectory(folder) &&
-      platform::GetLastError() == platform::kErrorAccessDenied) {
-    platform::SetFileAttributes(folder, platform::kAttrNormal);
-    platform::RemoveDirectory(folder);
-  }
+  RemoveFolder(folder);
   return PathKind(folder) == -1;
 }
 

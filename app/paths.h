@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace kst::app {
 
@@ -52,6 +55,10 @@ bool EnsureInfoFolder(std::string* out);
 // "<install>\kst_tmp\" in *out, the same without changing attributes; failure
 // is logged with module "KstAppDlg".
 bool EnsureScratchFolder(std::string* out);
+
+// The entries of a folder in find order, without "." and ".."; empty when it
+// has none or cannot be read.
+std::vector<platform::FindData> FolderEntries(std::string_view folder);
 
 // Deletes every file and subfolder of `path` and the folder itself; read-only
 // attributes do not stop it. True when the folder is gone afterwards.

@@ -185,12 +185,14 @@ std::optional<int64_t> QueueEventLoop::NextTimerDue() const {
 }
 
 bool QueueEventLoop::WorkReadyLocked() const {
-  if (!sent_.empty() || !posted_.empty()) return true;
+  if (quit_ || !sent_.empty() || !posted_.empty()) return true;
   const std::optional<int64_t> next = NextTimerDue();
   return next && *next <= NowMs();
 }
 
-bool QueueEventLoop::DispatchOne() {
+bool QueueEventLoop::DispatchOne() { return DispatchMessage() || DispatchTimer(); }
+
+bool QueueEventLoop::DispatchMessage() {
   std::unique_lock lock(mutex_);
   if (!sent_.empty()) {
     std::shared_ptr<Sent> sent = sent_.front();
@@ -208,6 +210,11 @@ bool QueueEventLoop::DispatchOne() {
     CallProc(posted.window, posted.message, posted.wparam, posted.lparam);
     return true;
   }
+  return false;
+}
+
+bool QueueEventLoop::DispatchTimer() {
+  std::unique_lock lock(mutex_);
   const int64_t now = NowMs();
   Timer* due = nullptr;
   for (Timer& t : timers_) {
@@ -236,13 +243,16 @@ bool QueueEventLoop::PumpUntil(const std::function<bool()>& done) {
       finished = true;
       break;
     }
+    if (DispatchMessage()) continue;
     {
+      // As on Windows, a quit request waits for the messages queued before
+      // it but goes ahead of timers.
       std::lock_guard lock(mutex_);
       if (quit_) break;
     }
-    if (DispatchOne()) continue;
+    if (DispatchTimer()) continue;
     std::unique_lock lock(mutex_);
-    if (quit_ || WorkReadyLocked()) continue;
+    if (WorkReadyLocked()) continue;
     if (!WaitForWork(lock, NextTimerDue())) break;
   }
   --pump_depth_;

@@ -47,6 +47,10 @@ class QueueEventLoop : public EventLoop {
 
   // Does one piece of work if any is ready now; false when there was none.
   bool DispatchOne();
+  // One sent or posted message, if any.
+  bool DispatchMessage();
+  // One due timer, if any.
+  bool DispatchTimer();
   // Deadline of the earliest timer, if any.
   std::optional<int64_t> NextTimerDue() const;
   // Pumps until `done` says so (checked between pieces of work), quit, or a
@@ -54,6 +58,7 @@ class QueueEventLoop : public EventLoop {
   bool PumpUntil(const std::function<bool()>& done);
   // How many PumpUntil calls are running (1: the outermost). Loop thread only.
   int pump_depth() const { return pump_depth_; }
+  // True when a message, a due timer or a quit request waits. Lock held.
   bool WorkReadyLocked() const;
 
   // Guards every member below and the window table.

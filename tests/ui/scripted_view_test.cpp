@@ -1,0 +1,177 @@
+#include "ui/scripted_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/virtual_time_event_loop.h"
+#include "platform/clock.h"
+#include "ui/message_box.h"
+
+namespace kst::ui {
+namespace {
+
+DialogRequest SecurelyDeleteConfirmation(const std::string& path) {
+  DialogRequest request;
+  request.dialog = "1152";
+  request.caption = "Question";
+  request.Text("Do you want to Securely Delete the following file/folder?\n\n" + path)
+      .Radio(1140, "&No, I don't.", true)
+      .Radio(1141, "&Yes, I do.")
+      .Button(IDOK, "&OK")
+      .Button(IDCANCEL, "&Cancel");
+  return request;
+}
+
+TEST(ScriptedViewTest, RulesMatchByDialogCaptionOrTextInFileOrder) {
+  ScriptedView view(
+      "# answers for one run\n"
+      "dialog:1152 => IDOK radio=1\n"
+      "caption:\"Warning!\" text:\"system file\" => IDYES\n"
+      "text:\"stop the scan\" => no always\n"
+      "* => button=cancel\n",
+      "");
+  ASSERT_TRUE(view.errors().empty()) << view.errors()[0];
+
+  const DialogRequest confirm = SecurelyDeleteConfirmation("C:\\a.txt");
+  DialogResult result = view.ShowDialog(0, confirm);
+  EXPECT_EQ(result.button, IDOK);
+  EXPECT_EQ(result.ChosenRadio(confirm), 1);
+  EXPECT_FALSE(result.unanswered);
+
+  // The 1152 rule was used up; the catch-all answers now.
+  result = view.ShowDialog(0, confirm);
+  EXPECT_EQ(result.button, IDCANCEL);
+  EXPECT_EQ(result.ChosenRadio(confirm), 0);  // as initially checked
+
+  const DialogRequest system = MessageBoxRequest(
+      "The selected file(s)/folder(s) may contain system file(s).", "Warning!",
+      MB_YESNOCANCEL | MB_DEFBUTTON2);
+  EXPECT_EQ(view.ShowDialog(0, system).button, IDYES);
+
+  const DialogRequest stop =
+      MessageBoxRequest("Are you sure you want to stop the scan?", "Question", MB_YESNO);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(view.ShowDialog(0, stop).button, IDNO);
+}
+
+TEST(ScriptedViewTest, UnansweredDialogGetsItsCancelAnswerAndSaysSo) {
+  ScriptedView view("dialog:1152 => IDYES\n", "");  // 1152 has no Yes button
+  const struct {
+    DialogRequest request;
+    int expected;
+  } cases[] = {
+      {MessageBoxRequest("t", "c", MB_OK), IDOK},
+      {MessageBoxRequest("t", "c", MB_OKCANCEL), IDCANCEL},
+      {MessageBoxRequest("t", "c", MB_YESNO), IDNO},
+      {MessageBoxRequest("t", "c", MB_YESNOCANCEL), IDCANCEL},
+      {SecurelyDeleteConfirmation("C:\\x"), IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    const DialogResult result = view.ShowDialog(0, c.request);
+    EXPECT_EQ(result.button, c.expected) << c.request.dialog;
+    EXPECT_TRUE(result.unanswered);
+  }
+  const auto lines = view.transcript();
+  ASSERT_EQ(lines.size(), 5u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("\"unanswered\":true"), std::string::npos) << line;
+  }
+  EXPECT_NE(lines[4].find("\"error\":\"line 1: the answer names no button of this dialog\""),
+            std::string::npos)
+      << lines[4];
+}
+
+TEST(ScriptedViewTest, TranscriptIsOneJsonObjectPerLine) {
+  const std::string dir = ::testing::TempDir() + "/scripted-view-transcript";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/t.jsonl";
+  std::filesystem::remove(path);
+  {
+    ScriptedView view("dialog:login => IDOK edit=alice edit=\"s3cret pass\" check=1\n", path);
+    DialogRequest login;
+    login.dialog = "login";
+    login.caption = "Kestrel";
+    login.Text("User \"name\":").Edit(1001).Text("Password:").Edit(1002, "", true)
+        .Check(1003, "Remember").Button(IDOK, "OK").Button(IDCANCEL, "Cancel");
+    const DialogResult result = view.ShowDialog(0, login);
+    EXPECT_EQ(result.EditText(login, 0), "alice");
+    EXPECT_EQ(result.EditText(login, 1), "s3cret pass");
+    EXPECT_TRUE(result.Checked(login, 0));
+    view.ShowDialog(0, MessageBoxRequest("Line one\nline\ttwo", "Information", MB_OK));
+  }
+  std::ifstream in(path);
+  std::string first, second, third;
+  ASSERT_TRUE(std::getline(in, first));
+  ASSERT_TRUE(std::getline(in, second));
+  EXPECT_FALSE(std::getline(in, third));
+  EXPECT_EQ(first,
+            "{\"event\":\"dialog\",\"dialog\":\"login\",\"caption\":\"Kestrel\","
+            "\"text\":\"User \\\"name\\\":\\nPassword:\",\"buttons\":[\"OK\",\"Cancel\"],"
+            "\"answer\":1,\"rule\":1,\"edits\":[\"alice\",\"********\"],\"checks\":[1]}");
+  EXPECT_EQ(second,
+            "{\"event\":\"dialog\",\"dialog\":\"MessageBox\",\"caption\":\"Information\","
+            "\"text\":\"Line one\\nline\\ttwo\",\"buttons\":[\"OK\"],\"answer\":1,"
+            "\"unanswered\":true}");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ScriptedViewTest, ScriptMistakesAreReportedByLine) {
+  ScriptedView view(
+      "dialog:1 => IDOK\n"
+      "dialog:2 IDOK\n"
+      "=> IDOK\n"
+      "color:red => IDOK\n"
+      "dialog:3 => maybe\n"
+      "caption:\"open => IDOK\n",
+      "");
+  ASSERT_EQ(view.errors().size(), 5u);
+  EXPECT_EQ(view.errors()[0].rfind("line 2:", 0), 0u);
+  EXPECT_EQ(view.errors()[4].rfind("line 6:", 0), 0u);
+
+  std::string error;
+  const std::string script = ::testing::TempDir() + "/bad-script.txt";
+  { std::ofstream(script) << "dialog:2 IDOK\n"; }
+  EXPECT_EQ(ScriptedView::FromFile(script, "", &error), nullptr);
+  EXPECT_NE(error.find("line 1:"), std::string::npos) << error;
+  EXPECT_EQ(ScriptedView::FromFile(script + ".missing", "", &error), nullptr);
+  std::filesystem::remove(script);
+}
+
+TEST(ScriptedViewTest, WindowRulesClickNonModalWindowsThroughTheEventLoop) {
+  platform::FakeClock clock;
+  app::VirtualTimeEventLoop loop(&clock);
+  app::SetEventLoop(&loop);
+  std::vector<std::string> commands;
+  const app::WindowHandle progress = loop.CreateWindow(
+      [&](app::WindowHandle w, uint32_t msg, app::WParam wp, app::LParam) -> app::LResult {
+        if (msg == app::kWmCommand) {
+          commands.push_back(std::to_string(wp));
+          loop.EndModal(w, static_cast<intptr_t>(wp));
+        }
+        return 0;
+      });
+  ScriptedView view("window:1175 => IDCANCEL\ndialog:1175 => IDOK\n", "");
+  DialogRequest request;
+  request.dialog = "1175";
+  request.caption = "Kestrel";
+  request.Text("Scanning").Button(IDCANCEL, "&Stop Scan");
+  view.OpenWindow(progress, request);
+  view.SetItemText(progress, 1001, "C:\\Windows\\a.dll");
+  EXPECT_EQ(loop.RunModal(progress), IDCANCEL);
+  view.CloseWindow(progress);
+  EXPECT_EQ(commands, std::vector<std::string>{"2"});
+  const auto lines = view.transcript();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("\"event\":\"open\""), std::string::npos);
+  EXPECT_NE(lines[0].find("\"answer\":2"), std::string::npos);
+  EXPECT_EQ(lines[1],
+            "{\"event\":\"text\",\"dialog\":\"1175\",\"item\":1001,\"text\":\"C:\\\\Windows\\\\a.dll\"}");
+  EXPECT_EQ(lines[2], "{\"event\":\"close\",\"dialog\":\"1175\"}");
+  app::SetEventLoop(nullptr);
+}
+
+}  // namespace
+}  // namespace kst::ui
