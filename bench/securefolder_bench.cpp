@@ -1,0 +1,142 @@
+// EncryptFile and DecryptFile on a 200 MB file beside OpenSSL's own RC4 on
+// this machine: in memory over 1,024-byte blocks (what `openssl speed -evp
+// rc4` measures), and over the same file with the same buffered streaming.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "bench/big_file_prefix.h"
+#include "platform/files.h"
+#include "securefolder/rc4.h"
+#include "securefolder/vxf_file.h"
+#include "securefolder/vxf_header.h"
+
+namespace {
+namespace sf = kst::securefolder;
+using kst::bench::kBigFileSize;
+
+constexpr char kPlain[] = "C:\\bench\\plain.bin";
+constexpr char kSealed[] = "C:\\bench\\plain.bin.vxf";
+constexpr char kBack[] = "C:\\bench\\back.bin";
+constexpr char kOpenSslOut[] = "C:\\bench\\openssl.bin";
+constexpr size_t kBlock = 1024;
+
+const sf::Rc4Key& Key() {
+  static const sf::Rc4Key key = sf::DeriveFileKey("benchmark user", "benchmark password");
+  return key;
+}
+
+// OpenSSL's RC4 keyed with the same 128 bytes.
+class OpenSslRc4 {
+ public:
+  OpenSslRc4() {
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+    cipher_ = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    ctx_ = EVP_CIPHER_CTX_new();
+    ok_ = cipher_ != nullptr && EVP_EncryptInit_ex2(ctx_, cipher_, nullptr, nullptr, nullptr) &&
+          EVP_CIPHER_CTX_set_key_length(ctx_, sf::kRc4KeySize) &&
+          EVP_EncryptInit_ex2(ctx_, nullptr, Key().data(), nullptr, nullptr);
+  }
+  ~OpenSslRc4() {
+    EVP_CIPHER_CTX_free(ctx_);
+    EVP_CIPHER_free(cipher_);
+  }
+  bool ok() const { return ok_; }
+  void Apply(unsigned char* data, size_t size) {
+    int out = 0;
+    EVP_EncryptUpdate(ctx_, data, &out, data, static_cast<int>(size));
+  }
+
+ private:
+  EVP_CIPHER* cipher_ = nullptr;
+  EVP_CIPHER_CTX* ctx_ = nullptr;
+  bool ok_ = false;
+};
+
+void Bytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigFileSize);
+}
+
+void BM_EncryptFile(benchmark::State& state) {
+  const sf::VxfHeader header = sf::BuildHeader("benchmark user", "benchmark password");
+  for (auto _ : state) {
+    if (sf::EncryptFile(kPlain, kSealed, Key(), header) != sf::kVxfOk) {
+      state.SkipWithError("EncryptFile failed");
+    }
+  }
+  Bytes(state);
+}
+
+void BM_DecryptFile(benchmark::State& state) {
+  const sf::VxfHeader header = sf::BuildHeader("benchmark user", "benchmark password");
+  if (sf::EncryptFile(kPlain, kSealed, Key(), header) != sf::kVxfOk) {
+    state.SkipWithError("EncryptFile failed");
+  }
+  for (auto _ : state) {
+    if (sf::DecryptFile(kSealed, kBack, Key(), header, true) != sf::kVxfOk) {
+      state.SkipWithError("DecryptFile failed");
+    }
+  }
+  Bytes(state);
+}
+
+void BM_OpenSslRc4File(benchmark::State& state) {
+  OpenSslRc4 rc4;
+  if (!rc4.ok()) state.SkipWithError("no RC4 in this OpenSSL");
+  for (auto _ : state) {
+    std::FILE* in = kst::platform::OpenStream(kPlain, "rb");
+    std::FILE* out = kst::platform::OpenStream(kOpenSslOut, "wb");
+    std::setvbuf(in, nullptr, _IOFBF, 64 * 1024);
+    std::setvbuf(out, nullptr, _IOFBF, 64 * 1024);
+    unsigned char block[kBlock];
+    for (size_t got; (got = std::fread(block, 1, kBlock, in)) > 0;) {
+      rc4.Apply(block, got);
+      std::fwrite(block, 1, got, out);
+    }
+    std::fclose(in);
+    std::fclose(out);
+  }
+  Bytes(state);
+}
+
+void BM_OpenSslRc4Memory(benchmark::State& state) {
+  OpenSslRc4 rc4;
+  if (!rc4.ok()) state.SkipWithError("no RC4 in this OpenSSL");
+  std::vector<unsigned char> block(kBlock, 0x5a);
+  for (auto _ : state) {
+    for (size_t done = 0; done < kBigFileSize; done += kBlock) rc4.Apply(block.data(), kBlock);
+    benchmark::DoNotOptimize(block.data());
+  }
+  Bytes(state);
+}
+
+void BM_Rc4Memory(benchmark::State& state) {
+  sf::Rc4 rc4(Key());
+  std::vector<unsigned char> block(kBlock, 0x5a);
+  for (auto _ : state) {
+    for (size_t done = 0; done < kBigFileSize; done += kBlock) rc4.Apply(block.data(), kBlock);
+    benchmark::DoNotOptimize(block.data());
+  }
+  Bytes(state);
+}
+
+BENCHMARK(BM_OpenSslRc4Memory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Rc4Memory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenSslRc4File)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EncryptFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DecryptFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  kst::bench::BigFilePrefix prefix;
+  prefix.WriteBigFile(kPlain);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

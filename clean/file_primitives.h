@@ -1,0 +1,36 @@
+// The file primitives the whole program uses for deleting, moving and
+// copying single paths. They log their failures (app/log.h) and return
+// success; callers decide what the user sees.
+#pragma once
+
+#include <string_view>
+
+#include "app/event_loop.h"
+
+namespace kst::clean {
+
+// Removes an empty folder, or shreds and deletes a file. A read-only file is
+// not overwritten but is deleted once its read-only bit is cleared. True when
+// nothing is left at the path.
+bool DeletePath(std::string_view path);
+
+// Moves a file, replacing the target and copying across drives; the target's
+// folders are created when missing, and a read-only target is overwritten.
+// False for the same path (without case) and on failure.
+bool MovePath(std::string_view source, std::string_view target);
+
+// Copies a file without overwriting silently: an existing target is replaced
+// only after the user agreed (when `ask`) and is shredded first. True when
+// copied or when source and target are the same path. `owner` owns the
+// question.
+bool CopyPath(std::string_view source, std::string_view target, bool ask,
+              app::WindowHandle owner = 0);
+
+// Pushes a file's data to the device. Callers that delete a source after
+// writing its replacement call this first, so a crash leaves one of the two.
+bool SyncFileToDisk(std::string_view path);
+
+// True when both name the same path, compared without case.
+bool SamePath(std::string_view a, std::string_view b);
+
+}  // namespace kst::clean

@@ -1,0 +1,141 @@
+#include "clean/folder_tree.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "app/paths.h"
+#include "clean/file_primitives.h"
+#include "platform/files.h"
+#include "platform/win_error.h"
+
+namespace kst::clean {
+namespace {
+
+// Shorter than this once trimmed, a path is a drive root or worse.
+constexpr size_t kShortestTreePath = 4;
+
+struct FolderListing {
+  std::vector<platform::FindData> files;
+  std::vector<platform::FindData> folders;
+};
+
+// The walk is read in full before anything moves, so changes made by the
+// walk itself cannot confuse the finder.
+FolderListing ListFolder(const std::string& folder) {
+  FolderListing listing;
+  platform::FileFinder finder;
+  platform::FindData entry;
+  for (bool more = finder.First(folder + "*", &entry); more; more = finder.Next(&entry)) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if (entry.attributes & platform::kAttrDirectory) {
+      listing.folders.push_back(entry);
+    } else {
+      listing.files.push_back(entry);
+    }
+  }
+  return listing;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SamePath(text.substr(0, prefix.size()), prefix);
+}
+
+// Trims both paths and appends a backslash; false (logged with `refusal`)
+// when the target lies inside the source.
+bool PrepareTreePaths(std::string_view source, std::string_view target, const char* refusal,
+                      std::string* from, std::string* to) {
+  *from = TrimPathEnd(source);
+  *to = TrimPathEnd(target);
+  if (from->size() < kShortestTreePath) {
+    app::LogLine("SYSTEM ERROR: [%s]", std::string(source).c_str());
+    return false;
+  }
+  *from += '\\';
+  *to += '\\';
+  if (StartsWithNoCase(*to, *from)) {
+    app::LogLine(refusal, from->c_str(), to->c_str());
+    return false;
+  }
+  return true;
+}
+
+bool MoveTree(const std::string& from, const std::string& to) {
+  app::MakePath(to);
+  const FolderListing listing = ListFolder(from);
+  for (const platform::FindData& file : listing.files) MovePath(from + file.name, to + file.name);
+  for (const platform::FindData& folder : listing.folders) {
+    MoveTree(from + folder.name + "\\", to + folder.name + "\\");
+  }
+  const std::string folder = from.substr(0, from.size() - 1);
+  platform::SetFileAttributes(folder, platform::kAttrNormal);
+  if (!platform::RemoveDirectory(folder)) {
+    const int error = static_cast<int>(platform::GetLastError());
+    app::LogLine("Can't delete folder[%s], error code=[%d]", folder.c_str(), error);
+  }
+  return true;
+}
+
+void CopyTree(const std::string& from, const std::string& to, const CopyProgress& progress,
+              app::WindowHandle owner) {
+  app::MakePath(to);
+  const FolderListing listing = ListFolder(from);
+  for (const platform::FindData& file : listing.files) {
+    if (progress) progress(file.name);
+    CopyPath(from + file.name, to + file.name, true, owner);
+  }
+  for (const platform::FindData& folder : listing.folders) {
+    platform::CreateDirectory(to + folder.name);
+    CopyTree(from + folder.name + "\\", to + folder.name + "\\", progress, owner);
+  }
+}
+
+bool FolderHoldsSystemFile(const std::string& folder) {
+  const FolderListing listing = ListFolder(folder);
+  for (const platform::FindData& file : listing.files) {
+    if (file.attributes & platform::kAttrSystem) return true;
+  }
+  for (const platform::FindData& sub : listing.folders) {
+    if (FolderHoldsSystemFile(folder + sub.name + "\\")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TrimPathEnd(std::string_view path) {
+  std::string trimmed(path);
+  while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == '\n' ||
+                              trimmed.back() == ' ' || trimmed.back() == '\\')) {
+    trimmed.pop_back();
+  }
+  return trimmed;
+}
+
+bool MoveFolderTree(std::string_view source, std::string_view target) {
+  std::string from, to;
+  if (!PrepareTreePaths(source, target, "Can't move father[%s] to the sub[%s]", &from, &to)) {
+    return false;
+  }
+  return MoveTree(from, to);
+}
+
+bool CopyFolderTree(std::string_view source, std::string_view target,
+                    const CopyProgress& progress, app::WindowHandle owner) {
+  std::string from, to;
+  if (!PrepareTreePaths(source, target, "Can't copy father[%s] to the sub[%s]", &from, &to)) {
+    return false;
+  }
+  CopyTree(from, to, progress, owner);
+  return true;
+}
+
+bool ContainsSystemFile(std::string_view path) {
+  const uint32_t attributes = platform::GetFileAttributes(path);
+  if (attributes == platform::kInvalidFileAttributes) return false;
+  if (!(attributes & platform::kAttrDirectory)) return (attributes & platform::kAttrSystem) != 0;
+  return FolderHoldsSystemFile(TrimPathEnd(path) + "\\");
+}
+
+}  // namespace kst::clean

@@ -1,0 +1,34 @@
+// Whole-folder moves and copies, and the search for system files.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "app/event_loop.h"
+
+namespace kst::clean {
+
+// Receives each file's name just before it is copied (a progress window
+// shows it).
+using CopyProgress = std::function<void(std::string_view file_name)>;
+
+// Moves every file and subfolder of `source` into `target` (created when
+// missing), then removes `source`. Refused, and logged, for a source shorter
+// than four characters (a drive root) and for a target inside the source.
+// Files that cannot be moved are logged and skipped. True when the walk ran.
+bool MoveFolderTree(std::string_view source, std::string_view target);
+
+// The same walk copying instead of moving; an existing target file is only
+// replaced after the user agreed. `source` stays.
+bool CopyFolderTree(std::string_view source, std::string_view target,
+                    const CopyProgress& progress = {}, app::WindowHandle owner = 0);
+
+// True when `path` is a file with the system attribute, or a folder holding
+// one at any depth (the attributes of folders themselves do not count).
+bool ContainsSystemFile(std::string_view path);
+
+// Path with carriage returns, line feeds, spaces and backslashes cut off
+// its end, as the tree operations compare and refuse paths.
+std::string TrimPathEnd(std::string_view path);
+
+}  // namespace kst::clean

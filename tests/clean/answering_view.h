@@ -1,0 +1,90 @@
+// A view for tests: answers dialogs from a queue, records what was shown,
+// and installs itself as the view in force while it lives.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/temp_prefix.h"
+#include "app/log.h"
+#include "ui/view.h"
+
+namespace kst::testing {
+
+class AnsweringView final : public ui::View {
+ public:
+  struct Answer {
+    int button = ui::IDOK;
+    int radio = -1;
+    std::vector<std::string> edits;
+  };
+
+  AnsweringView() { ui::SetView(this); }
+  ~AnsweringView() override { ui::SetView(nullptr); }
+
+  // Answers in the order dialogs appear; once they run out, dialogs get
+  // their cancel answer.
+  AnsweringView& Then(Answer answer) {
+    answers_.push_back(std::move(answer));
+    return *this;
+  }
+  AnsweringView& Then(int button, int radio = -1) { return Then(Answer{button, radio, {}}); }
+
+  ui::DialogResult ShowDialog(app::WindowHandle, const ui::DialogRequest& request) override {
+    shown.push_back(request);
+    ui::DialogResult result;
+    if (answers_.empty()) {
+      result.button = request.cancel_button;
+      result.unanswered = true;
+      return result;
+    }
+    const Answer answer = answers_.front();
+    answers_.pop_front();
+    result.button = answer.button;
+    result.radio = answer.radio;
+    result.edits = answer.edits;
+    return result;
+  }
+  void OpenWindow(app::WindowHandle window, const ui::DialogRequest& request) override {
+    opened[window] = request;
+  }
+  void SetItemText(app::WindowHandle window, int item_id, std::string_view text) override {
+    items[window][item_id] = std::string(text);
+  }
+  void ShowWindow(app::WindowHandle, bool) override {}
+  void CloseWindow(app::WindowHandle window) override { closed.push_back(window); }
+
+  // Dialog names in the order shown ("MessageBox", "1152" ...).
+  std::vector<std::string> DialogNames() const {
+    std::vector<std::string> names;
+    for (const ui::DialogRequest& r : shown) names.push_back(r.dialog);
+    return names;
+  }
+  // Forgets queued answers and everything recorded.
+  void Reset() {
+    answers_.clear();
+    shown.clear();
+    opened.clear();
+    items.clear();
+    closed.clear();
+  }
+
+  std::vector<ui::DialogRequest> shown;
+  std::map<app::WindowHandle, ui::DialogRequest> opened;
+  std::map<app::WindowHandle, std::map<int, std::string>> items;
+  std::vector<app::WindowHandle> closed;
+
+ private:
+  std::deque<Answer> answers_;
+};
+
+// The diagnostic log's text so far ("" when nothing was logged).
+inline std::string LogText() {
+  auto host = platform::ToHostPath(app::LogFilePath());
+  return host ? ReadHostFile(*host) : std::string();
+}
+
+}  // namespace kst::testing

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "securefolder/encrypt_in_place.h"
+#include "securefolder/vxf_file.h"
+#include "securefolder/vxf_header.h"
+#include "tests/clean/clean_fixture.h"
+
+namespace kst::securefolder {
+namespace {
+
+using EncryptInPlaceTest = testing::CleanFixture;
+
+TEST_F(EncryptInPlaceTest, ReplacesThePlainFileByItsVxfAndShredsIt) {
+  Write("C:\\sf\\report.doc", "quarterly figures");
+  platform::SetFileAttributes("C:\\sf\\report.doc", platform::kAttrHidden);
+  const std::string witness = Witness("C:\\sf\\report.doc");
+  EXPECT_TRUE(EncryptInPlace("C:\\sf\\report.doc", "alice", "pw12345"));
+  EXPECT_FALSE(Exists("C:\\sf\\report.doc"));
+  EXPECT_EQ(testing::ReadHostFile(witness), std::string(1024, ' '));
+  EXPECT_TRUE(IsVxfFile("C:\\sf\\report.doc.vxf"));
+  EXPECT_EQ(DecryptFile("C:\\sf\\report.doc.vxf", "C:\\sf\\back.doc",
+                        DeriveFileKey("alice", "pw12345"), BuildHeader("alice", "pw12345"), true),
+            kVxfOk);
+  EXPECT_EQ(Read("C:\\sf\\back.doc"), "quarterly figures");
+}
+
+TEST_F(EncryptInPlaceTest, KeepsThePlainFileWhenItsVxfCannotBeWritten) {
+  Write("C:\\sf\\a.txt", "only copy");
+  MakeFolder("C:\\sf\\a.txt.vxf");  // a folder where the .vxf should go
+  EXPECT_FALSE(EncryptInPlace("C:\\sf\\a.txt", "alice", "pw"));
+  EXPECT_EQ(Read("C:\\sf\\a.txt"), "only copy");
+  EXPECT_NE(testing::LogText().find("Can't encrypt file[C:\\sf\\a.txt]. code=-2"),
+            std::string::npos)
+      << testing::LogText();
+
+  Write("C:\\sf\\old.bin", std::string("VXF\0", 4) + std::string(300, 'q'));
+  EXPECT_FALSE(EncryptInPlace("C:\\sf\\old.bin", "alice", "pw"));
+  EXPECT_TRUE(Exists("C:\\sf\\old.bin"));
+  EXPECT_NE(testing::LogText().find("code=-3"), std::string::npos);
+}
+
+TEST_F(EncryptInPlaceTest, EmptyFilesAreRenamedNotEncrypted) {
+  Write("C:\\sf\\empty.txt", "");
+  EXPECT_FALSE(EncryptInPlace("C:\\sf\\empty.txt", "alice", "pw"));
+  EXPECT_FALSE(Exists("C:\\sf\\empty.txt"));
+  EXPECT_EQ(Read("C:\\sf\\empty.txt.vxf"), "");
+
+  // A .vxf of that name already there: the empty plain file just goes.
+  Write("C:\\sf\\dup.txt", "");
+  Write("C:\\sf\\dup.txt.vxf", "older vxf");
+  EXPECT_FALSE(EncryptInPlace("C:\\sf\\dup.txt", "alice", "pw"));
+  EXPECT_FALSE(Exists("C:\\sf\\dup.txt"));
+  EXPECT_EQ(Read("C:\\sf\\dup.txt.vxf"), "older vxf");
+
+  Write("C:\\sf\\already.vxf", "");
+  EXPECT_TRUE(EncryptInPlace("C:\\sf\\already.vxf", "alice", "pw"));
+  EXPECT_TRUE(Exists("C:\\sf\\already.vxf"));
+  EXPECT_FALSE(Exists("C:\\sf\\already.vxf.vxf"));
+}
+
+}  // namespace
+}  // namespace kst::securefolder
