@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/name_case.h"
@@ -89,14 +90,18 @@ std::vector<std::string> ShortNamesOfFolder(const std::vector<std::string>& name
     int c = CompareNamesNoCase(names[a], names[b]);
     return c != 0 ? c < 0 : names[a] < names[b];
   });
+  // Numbers go up per stem, so a folder of many similar names stays linear.
+  std::map<std::string, uint32_t> next_number;
   for (size_t index : needing) {
     AliasStem stem = StemOf(names[index]);
-    for (uint32_t n = 1;; ++n) {
+    uint32_t& first = next_number[stem.base + "." + stem.ext];
+    for (uint32_t n = first + 1;; ++n) {
       std::string tail = "~" + std::to_string(n);
       std::string alias = stem.base.substr(0, std::min(stem.base.size(), 8 - tail.size())) + tail;
       if (!stem.ext.empty()) alias += "." + stem.ext;
       if (taken.insert(alias).second) {
         out[index] = alias;
+        first = n;
         break;
       }
     }
