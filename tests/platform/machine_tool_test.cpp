@@ -113,11 +113,13 @@ TEST(KstMachine, RebootRunsPendingOperationsAndClearsThePowerRequest) {
   ASSERT_TRUE(MoveFileEx(doomed, "", kMoveDelayUntilReboot));
   CloseRegistryHives();
   prefix.WriteHostFile(prefix.dir() + "/run/power-request", "restart\n");
+  EXPECT_TRUE(Contains(RunMachineTool({"info"}, prefix.dir()).output,
+                       "power:    restart requested"));
 
   ToolResult first = RunMachineTool({"reboot"}, prefix.dir());
   ASSERT_EQ(first.exit_code, 0) << first.output;
   EXPECT_TRUE(Contains(first.output, "carried out: 1")) << first.output;
-  EXPECT_TRUE(Contains(first.output, "restart request: cleared")) << first.output;
+  EXPECT_TRUE(Contains(first.output, "restart requested: cleared")) << first.output;
   EXPECT_FALSE(fs::exists(prefix.Host(doomed)));
   EXPECT_FALSE(fs::exists(prefix.dir() + "/run/power-request"));
 

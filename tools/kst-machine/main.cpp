@@ -83,6 +83,15 @@ std::string DriveFolder(const std::string& prefix, char letter) {
   return target.string();
 }
 
+const char* PowerRequestText(kst::platform::PowerRequest request) {
+  switch (request) {
+    case kst::platform::PowerRequest::kRestart: return "restart requested";
+    case kst::platform::PowerRequest::kLogoff: return "log-off requested";
+    case kst::platform::PowerRequest::kNone: break;
+  }
+  return "none";
+}
+
 // Loads the machine of the prefix in force; prints the reason when it cannot.
 bool Load(MachineInfo* out) {
   std::string error;
@@ -135,6 +144,7 @@ int Info() {
   std::printf("system:   %s\n", kst::platform::SystemFolder().c_str());
   std::printf("profile:  %s\n", kst::platform::UserProfileFolder().c_str());
   std::printf("temp:     %s\n", kst::platform::GetEnvironmentVariable("TEMP").c_str());
+  std::printf("power:    %s\n", PowerRequestText(kst::platform::PendingPowerRequest()));
   return kExitOk;
 }
 
@@ -143,16 +153,11 @@ int Reboot() {
   if (!Load(&info)) return kExitUsage;
   const int done = kst::platform::RunPendingFileOperations();
   std::printf("pending file operations carried out: %d\n", done);
-  switch (kst::platform::PendingPowerRequest()) {
-    case kst::platform::PowerRequest::kRestart:
-      std::printf("restart request: cleared\n");
-      break;
-    case kst::platform::PowerRequest::kLogoff:
-      std::printf("log-off request: cleared\n");
-      break;
-    case kst::platform::PowerRequest::kNone:
-      std::printf("no restart or log-off request\n");
-      break;
+  const kst::platform::PowerRequest request = kst::platform::PendingPowerRequest();
+  if (request == kst::platform::PowerRequest::kNone) {
+    std::printf("no restart or log-off request\n");
+  } else {
+    std::printf("%s: cleared\n", PowerRequestText(request));
   }
   kst::platform::ClearPowerRequest();
   return kExitOk;
