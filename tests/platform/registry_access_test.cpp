@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -186,6 +187,59 @@ TEST_F(RegistryHiveFileTest, DamagedHiveGivesAnErrorCode) {
   EXPECT_EQ(testing::ReadHostFile(UserHive()), std::string(8192, '\x5A'));
   // The other hive is unaffected.
   EXPECT_EQ(RegOpenKey(RootKey(RegRoot::kLocalMachine), "Software", kKeyRead, &out), 0u);
+}
+
+// Walks the whole hive; the first error met, or 0.
+uint32_t WalkTree(const RegKey& key, int depth = 0) {
+  RegValue value;
+  uint32_t error = 0;
+  for (uint32_t i = 0; (error = RegEnumValue(key, i, &value)) == 0; ++i) {
+  }
+  if (error != kErrorNoMoreItems) return error;
+  std::string name;
+  for (uint32_t i = 0; (error = RegEnumKey(key, i, &name)) == 0; ++i) {
+    RegKey child;
+    if (uint32_t open = RegOpenKey(key, name, kKeyRead, &child)) return open;
+    if (uint32_t below = WalkTree(child, depth + 1)) return below;
+  }
+  return error == kErrorNoMoreItems ? 0 : error;
+}
+
+TEST_F(RegistryHiveFileTest, DamagedPagesGiveErrorCodes) {
+  // Enough keys and values for the file to span many pages.
+  RegKey top = MustCreate(RegRoot::kCurrentUser, "Software\\Bulk");
+  for (int k = 0; k < 60; ++k) {
+    RegKey key = MustCreate(RegRoot::kCurrentUser, "Software\\Bulk\\k" + std::to_string(k));
+    for (int v = 0; v < 10; ++v)
+      ASSERT_EQ(RegSetString(key, "v" + std::to_string(v), std::string(300, 'd')), 0u);
+  }
+  CloseRegistryHives();  // everything into the main file
+  const std::string good = testing::ReadHostFile(UserHive());
+  ASSERT_GT(good.size(), 64u * 1024);
+
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  std::string zeroed = good;
+  std::fill(zeroed.begin() + 8 * 4096, zeroed.begin() + 9 * 4096, '\0');
+  std::string scrambled = good;
+  for (size_t i = 4096; i < scrambled.size(); i += 7) scrambled[i] = static_cast<char>(i * 31);
+  const Damage damages[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"zeroed page", zeroed},
+      {"scrambled pages", scrambled},
+  };
+  for (const Damage& d : damages) {
+    CloseRegistryHives();
+    prefix_.WriteHostFile(UserHive(), d.bytes);
+    // Every call returns; the walk meets the damage and says so.
+    EXPECT_EQ(WalkTree(RootKey(RegRoot::kCurrentUser)), kErrorBadDb) << d.what;
+    RegKey out;
+    uint32_t create = RegCreateKey(top, "new", kKeyAllAccess, &out);
+    EXPECT_TRUE(create == 0 || create == kErrorBadDb || create == kErrorKeyDeleted)
+        << d.what << " " << create;
+  }
 }
 
 TEST_F(RegistryHiveFileTest, ForeignDatabaseIsNotAHive) {

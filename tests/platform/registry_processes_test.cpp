@@ -1,11 +1,13 @@
-// Several processes reading and writing the same hives at once: nothing is
-// lost and no value is ever seen half written.
+// Several processes and threads reading and writing the same hives at once:
+// nothing is lost and no value is ever seen half written.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry.h"
@@ -121,6 +123,39 @@ TEST(RegistryProcessesTest, ReadersNeverSeeATornValue) {
   RegValue value;
   ASSERT_EQ(RegQueryValue(key, "big", &value), 0u);
   EXPECT_EQ(value.data.size(), kSize + kRounds);
+}
+
+TEST(RegistryProcessesTest, ThreadsShareTheConnections) {
+  testing::TempPrefix prefix;
+  constexpr int kThreads = 4;
+  constexpr int kValues = 50;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int n = 0; n < kValues; ++n) {
+        // Both hives and the merged view, so every connection is shared.
+        const RegRoot root = n % 3 == 0   ? RegRoot::kLocalMachine
+                             : n % 3 == 1 ? RegRoot::kCurrentUser
+                                          : RegRoot::kClassesRoot;
+        RegKey key;
+        RegValue value;
+        if (RegCreateKey(RootKey(root), "Threads\\t" + std::to_string(t), kKeyAllAccess, &key) ||
+            RegSetDword(key, ValueName(t, n), static_cast<uint32_t>(n)) ||
+            RegQueryValue(key, ValueName(t, n), &value) || value.data[0] != n) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  RegKey key;
+  ASSERT_EQ(
+      RegOpenKey(RootKey(RegRoot::kLocalMachine), "Software\\Classes\\Threads\\t3", kKeyRead, &key),
+      0u);
+  RegValue value;
+  EXPECT_EQ(RegQueryValue(key, ValueName(3, 47), &value), 0u);
 }
 
 TEST(RegistryProcessesTest, ParallelToolRunsLoseNothing) {
