@@ -14,11 +14,6 @@
 namespace kst::platform {
 namespace {
 
-FileTime FromTimespec(const struct timespec& ts) {
-  FileTime whole = FileTimeFromUnix(ts.tv_sec);
-  return whole == 0 ? 0 : whole + static_cast<FileTime>(ts.tv_nsec / 100);
-}
-
 FindData MakeFindData(const std::string& name, const std::string& short_name,
                       const std::string& host, const struct stat& st) {
   FindData data;
@@ -26,9 +21,10 @@ FindData MakeFindData(const std::string& name, const std::string& short_name,
   data.short_name = short_name;
   data.attributes = files_host::AttributesOf(host, st);
   data.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  data.last_access_time = FromTimespec(st.st_atim);
-  data.last_write_time = FromTimespec(st.st_mtim);
-  data.creation_time = std::min(data.last_write_time, FromTimespec(st.st_ctim));
+  files_host::HostTimes times = files_host::TimesOf(host, st);
+  data.creation_time = times.creation;
+  data.last_access_time = times.last_access;
+  data.last_write_time = times.last_write;
   return data;
 }
 

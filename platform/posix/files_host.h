@@ -76,6 +76,15 @@ uint32_t AttributesOf(const std::string& host, const struct stat& st);
 void ForceAttributeFallbackForTesting(bool on);
 int64_t MtimeNs(const struct stat& st);
 
+// --- Times (files_info_posix.cpp) ---
+
+struct HostTimes {
+  FileTime creation = 0;  // birth time where the file system keeps one
+  FileTime last_access = 0;
+  FileTime last_write = 0;
+};
+HostTimes TimesOf(const std::string& host, const struct stat& st);
+
 // --- Share modes (files_share_posix.cpp) ---
 
 // Data access an open asks for, in the bit positions of the share flags.

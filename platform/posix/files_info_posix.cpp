@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files.h"
@@ -13,9 +14,9 @@ namespace {
 
 constexpr int64_t kTicksPerSecond = 10'000'000;
 
-FileTime FromTimespec(int64_t sec, int64_t nsec) {
-  FileTime whole = FileTimeFromUnix(sec);
-  return whole == 0 ? 0 : whole + static_cast<FileTime>(nsec / 100);
+FileTime FromTimespec(const struct timespec& ts) {
+  FileTime whole = FileTimeFromUnix(ts.tv_sec);
+  return whole == 0 ? 0 : whole + static_cast<FileTime>(ts.tv_nsec / 100);
 }
 
 struct timespec ToTimespec(FileTime ft) {
@@ -28,6 +29,25 @@ struct timespec ToTimespec(FileTime ft) {
 
 }  // namespace
 
+namespace files_host {
+
+HostTimes TimesOf(const std::string& host, const struct stat& st) {
+  HostTimes times;
+  times.last_access = FromTimespec(st.st_atim);
+  times.last_write = FromTimespec(st.st_mtim);
+  // Without a birth time, the older of the change and write times is the
+  // closest the host knows.
+  struct statx stx{};
+  if (statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME)) {
+    times.creation = FromTimespec({stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec});
+  } else {
+    times.creation = std::min(times.last_write, FromTimespec(st.st_ctim));
+  }
+  return times;
+}
+
+}  // namespace files_host
+
 bool GetFileInfo(std::string_view path, FileInfo* out) {
   files_host::HostFile file;
   if (!files_host::Resolve(path, &file)) return false;
@@ -36,16 +56,10 @@ bool GetFileInfo(std::string_view path, FileInfo* out) {
   FileInfo info;
   info.attributes = files_host::AttributesOf(file.host, st);
   info.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  info.last_access_time = FromTimespec(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-  info.last_write_time = FromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  // The birth time where the file system keeps one; else the older of the
-  // change and write times, the closest the host knows.
-  struct statx stx{};
-  if (statx(AT_FDCWD, file.host.c_str(), 0, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME)) {
-    info.creation_time = FromTimespec(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
-  } else {
-    info.creation_time = std::min(info.last_write_time, FromTimespec(st.st_ctim.tv_sec, st.st_ctim.tv_nsec));
-  }
+  files_host::HostTimes times = files_host::TimesOf(file.host, st);
+  info.creation_time = times.creation;
+  info.last_access_time = times.last_access;
+  info.last_write_time = times.last_write;
   *out = info;
   return true;
 }
