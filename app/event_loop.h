@@ -35,8 +35,8 @@ inline constexpr uint32_t kMinTimerPeriodMs = 10;
 // was told to quit.
 inline constexpr intptr_t kModalAbandoned = -1;
 
-using WindowProc = std::function<LResult(WindowHandle window, uint32_t message, WParam wparam,
-                                         LParam lparam)>;
+using WindowProc =
+    std::function<LResult(WindowHandle window, uint32_t message, WParam wparam, LParam lparam)>;
 
 // One loop serves one thread, the loop thread: the thread that created it.
 // Calls marked "loop thread" fail (false / 0) from other threads.
@@ -53,8 +53,7 @@ class EventLoop {
   virtual bool DestroyWindow(WindowHandle window) = 0;
 
   // Any thread; false when `window` is not a window.
-  virtual bool PostMessage(WindowHandle window, uint32_t message, WParam wparam,
-                           LParam lparam) = 0;
+  virtual bool PostMessage(WindowHandle window, uint32_t message, WParam wparam, LParam lparam) = 0;
   // Any thread. From the loop thread the procedure is called directly; from
   // another thread the call waits until the loop thread has run it. 0 when
   // the window does not exist or goes away before it is served.

@@ -76,12 +76,24 @@ class LineReader {
       if (pos_ >= line_.size()) break;
       const char e = line_[pos_++];
       switch (e) {
-        case 'n': out->push_back('\n'); break;
-        case 'r': out->push_back('\r'); break;
-        case 't': out->push_back('\t'); break;
-        case 'a': out->push_back('\a'); break;
-        case '\\': out->push_back('\\'); break;
-        case '"': out->push_back('"'); break;
+        case 'n':
+          out->push_back('\n');
+          break;
+        case 'r':
+          out->push_back('\r');
+          break;
+        case 't':
+          out->push_back('\t');
+          break;
+        case 'a':
+          out->push_back('\a');
+          break;
+        case '\\':
+          out->push_back('\\');
+          break;
+        case '"':
+          out->push_back('"');
+          break;
         case 'x': {
           unsigned value = 0;
           int digits = 0;

@@ -13,9 +13,9 @@ bool LoadLoginRecord(LoginRecord* record) {
   const std::string ini = SettingsIniPath();
   // The struct read leaves the buffer untouched on failure, so a damaged
   // entry yields the zero record.
-  const bool read = !ini.empty() && platform::GetProfileStruct(ini, kSettingsSection,
-                                                               setting::kLoginRecord, record,
-                                                               sizeof(*record));
+  const bool read =
+      !ini.empty() && platform::GetProfileStruct(ini, kSettingsSection, setting::kLoginRecord,
+                                                 record, sizeof(*record));
   if (record->idle_minutes < kMinIdleMinutes || record->idle_minutes > kMaxIdleMinutes) {
     record->idle_minutes = kDefaultIdleMinutes;
   }

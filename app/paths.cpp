@@ -25,8 +25,8 @@ std::string WithTrailingBackslash(std::string path) {
 
 // Creates `<install>\<name>\`; `hidden_system` also marks it so. Failures are
 // logged with the module and call-site number of the caller.
-bool EnsureInstallSubfolder(const char* name, bool hidden_system, const char* module,
-                            int call_site, std::string* out) {
+bool EnsureInstallSubfolder(const char* name, bool hidden_system, const char* module, int call_site,
+                            std::string* out) {
   std::string folder;
   if (!InstallFolder(&folder)) {
     out->clear();
@@ -172,7 +172,7 @@ bool SetLastBrowseFolder(std::string_view folder) {
   const std::string ini = UserInfoIniPath();
   if (ini.empty() || folder.empty()) return false;
   return platform::WriteProfileString(ini, kLastSection, kLastDirKey,
-                                     WithTrailingBackslash(std::string(folder)));
+                                      WithTrailingBackslash(std::string(folder)));
 }
 
 }  // namespace kst::app

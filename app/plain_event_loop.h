@@ -9,8 +9,7 @@ namespace kst::app {
 class PlainEventLoop final : public QueueEventLoop {
  protected:
   int64_t NowMs() const override;
-  bool WaitForWork(std::unique_lock<std::mutex>& lock,
-                   std::optional<int64_t> deadline_ms) override;
+  bool WaitForWork(std::unique_lock<std::mutex>& lock, std::optional<int64_t> deadline_ms) override;
 
  private:
   // The 32-bit tick count widened so it never wraps; guarded by mutex_.

@@ -24,8 +24,7 @@ class QueueEventLoop : public EventLoop {
   bool IsWindow(WindowHandle window) const override;
   bool DestroyWindow(WindowHandle window) override;
   bool PostMessage(WindowHandle window, uint32_t message, WParam wparam, LParam lparam) override;
-  LResult SendMessage(WindowHandle window, uint32_t message, WParam wparam,
-                      LParam lparam) override;
+  LResult SendMessage(WindowHandle window, uint32_t message, WParam wparam, LParam lparam) override;
   bool SetTimer(WindowHandle window, uintptr_t id, uint32_t period_ms) override;
   bool KillTimer(WindowHandle window, uintptr_t id) override;
   intptr_t RunModal(WindowHandle window) override;

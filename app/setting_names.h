@@ -124,11 +124,11 @@ inline constexpr char kUpdateFlag[] = "qsupwwc";
 
 // Where a setting is stored and in which form.
 enum class SettingStore {
-  kIniInt,       // 4-byte profile struct in kst_sys.ini
-  kIniString,    // plain string in kst_sys.ini
-  kIniStruct,    // larger profile struct (the login record)
-  kUserString,   // HKCU REG_SZ
-  kUserDword,    // HKCU REG_DWORD
+  kIniInt,         // 4-byte profile struct in kst_sys.ini
+  kIniString,      // plain string in kst_sys.ini
+  kIniStruct,      // larger profile struct (the login record)
+  kUserString,     // HKCU REG_SZ
+  kUserDword,      // HKCU REG_DWORD
   kMachineString,  // HKLM REG_SZ
   kMachineDword,   // HKLM REG_DWORD
 };

@@ -100,8 +100,7 @@ bool WriteRegString(RegRoot root, std::string_view subkey, std::string_view valu
   return platform::RegSetString(key, value, text) == platform::kErrorSuccess;
 }
 
-bool WriteRegDword(RegRoot root, std::string_view subkey, std::string_view value,
-                   uint32_t number) {
+bool WriteRegDword(RegRoot root, std::string_view subkey, std::string_view value, uint32_t number) {
   RegKey key;
   if (!CreateKey(root, subkey, &key)) return false;
   return platform::RegSetDword(key, value, number) == platform::kErrorSuccess;

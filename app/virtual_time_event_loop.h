@@ -25,8 +25,7 @@ class VirtualTimeEventLoop final : public QueueEventLoop {
 
  protected:
   int64_t NowMs() const override;
-  bool WaitForWork(std::unique_lock<std::mutex>& lock,
-                   std::optional<int64_t> deadline_ms) override;
+  bool WaitForWork(std::unique_lock<std::mutex>& lock, std::optional<int64_t> deadline_ms) override;
 
  private:
   platform::FakeClock* clock_;

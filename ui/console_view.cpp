@@ -84,13 +84,12 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
   }
   for (size_t i = 0; i < edits.size(); ++i) {
     // The terminal echoes what is typed, passwords too.
-    std::fprintf(out_, "%s %zu [%s]: ",
-                 edits[i]->kind == ItemKind::kPassword ? "password" : "text", i + 1,
-                 edits[i]->kind == ItemKind::kPassword ? "" : edits[i]->text.c_str());
+    std::fprintf(out_, "%s %zu [%s]: ", edits[i]->kind == ItemKind::kPassword ? "password" : "text",
+                 i + 1, edits[i]->kind == ItemKind::kPassword ? "" : edits[i]->text.c_str());
     std::fflush(out_);
     if (!ReadLine(in_, &line)) return cancelled();
     result.edits.push_back(line.empty() && edits[i]->kind != ItemKind::kPassword ? edits[i]->text
-                                                                                  : line);
+                                                                                 : line);
   }
 
   if (buttons.empty()) {

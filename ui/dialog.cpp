@@ -36,8 +36,8 @@ DialogRequest& DialogRequest::Check(int id, std::string label, bool checked) {
 }
 
 DialogRequest& DialogRequest::Edit(int id, std::string initial, bool password) {
-  items.push_back(MakeItem(password ? ItemKind::kPassword : ItemKind::kEdit, id,
-                           std::move(initial)));
+  items.push_back(
+      MakeItem(password ? ItemKind::kPassword : ItemKind::kEdit, id, std::move(initial)));
   return *this;
 }
 

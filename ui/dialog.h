@@ -41,7 +41,7 @@ struct DialogItem {
 };
 
 struct DialogRequest {
-  std::string dialog;   // resource name or number, e.g. "1152"; "MessageBox" for message boxes
+  std::string dialog;  // resource name or number, e.g. "1152"; "MessageBox" for message boxes
   std::string caption;
   std::vector<DialogItem> items;
   int default_button = IDOK;
@@ -68,8 +68,8 @@ struct DialogRequest {
 };
 
 struct DialogResult {
-  int button = IDCANCEL;          // id of the button that ended the dialog
-  int radio = -1;                 // index among the radio items; -1: as initially checked
+  int button = IDCANCEL;           // id of the button that ended the dialog
+  int radio = -1;                  // index among the radio items; -1: as initially checked
   std::vector<std::string> edits;  // final text of each edit/password item, in order
   std::vector<bool> checks;        // state of each check item, in order
   std::vector<int> selection;      // chosen rows of the first list

@@ -85,10 +85,10 @@ bool ButtonFromName(std::string_view name, int* id) {
   static constexpr struct {
     const char* name;
     int id;
-  } kNames[] = {{"idok", IDOK},         {"idcancel", IDCANCEL}, {"idabort", IDABORT},
-                {"idretry", IDRETRY},   {"idignore", IDIGNORE}, {"idyes", IDYES},
-                {"idno", IDNO},         {"ok", IDOK},           {"cancel", IDCANCEL},
-                {"yes", IDYES},         {"no", IDNO}};
+  } kNames[] = {
+      {"idok", IDOK},         {"idcancel", IDCANCEL}, {"idabort", IDABORT}, {"idretry", IDRETRY},
+      {"idignore", IDIGNORE}, {"idyes", IDYES},       {"idno", IDNO},       {"ok", IDOK},
+      {"cancel", IDCANCEL},   {"yes", IDYES},         {"no", IDNO}};
   const std::string lower = Lower(name);
   for (const auto& entry : kNames) {
     if (lower == entry.name) {
@@ -288,8 +288,7 @@ void ScriptedView::RecordLocked(const std::string& line) {
   }
 }
 
-const ScriptedView::Rule* ScriptedView::TakeRuleLocked(const DialogRequest& request,
-                                                       bool window) {
+const ScriptedView::Rule* ScriptedView::TakeRuleLocked(const DialogRequest& request, bool window) {
   for (Rule& rule : rules_) {
     if (rule.uses_left == 0 || !rule.Matches(request, window)) continue;
     if (rule.uses_left > 0) --rule.uses_left;

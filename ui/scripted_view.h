@@ -40,8 +40,7 @@ class ScriptedView final : public View {
   // Reads the script from a host file; nullptr with the reason in *error when
   // the file cannot be read or a rule cannot be parsed.
   static std::unique_ptr<ScriptedView> FromFile(const std::string& script_path,
-                                                std::string transcript_path,
-                                                std::string* error);
+                                                std::string transcript_path, std::string* error);
 
   // Problems of the script text ("line 3: ..."); the rules in error are left out.
   const std::vector<std::string>& errors() const { return errors_; }

@@ -33,7 +33,9 @@ class InstalledAppTest : public ::testing::Test {
     prefix_.reset();
   }
 
-  std::string IniHostPath() const { return prefix_->Host(std::string(kInstallDir) + "\\kst_sys.ini"); }
+  std::string IniHostPath() const {
+    return prefix_->Host(std::string(kInstallDir) + "\\kst_sys.ini");
+  }
   std::string IniText() const { return ReadHostFile(IniHostPath()); }
 
   std::unique_ptr<TempPrefix> prefix_;

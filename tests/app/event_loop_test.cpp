@@ -23,14 +23,14 @@ class VirtualLoopTest : public ::testing::Test {
 
   WindowHandle Window(const std::string& name,
                       std::function<void(WindowHandle, uint32_t, WParam)> extra = nullptr) {
-    return loop_.CreateWindow([this, name, extra](WindowHandle w, uint32_t msg, WParam wp,
-                                                  LParam) -> LResult {
-      if (msg == kWmTimer) Note(name + ".t" + std::to_string(wp));
-      if (msg == kWmPing) Note(name + ".ping" + std::to_string(wp));
-      if (msg == kWmDestroy) Note(name + ".destroy");
-      if (extra) extra(w, msg, wp);
-      return 0;
-    });
+    return loop_.CreateWindow(
+        [this, name, extra](WindowHandle w, uint32_t msg, WParam wp, LParam) -> LResult {
+          if (msg == kWmTimer) Note(name + ".t" + std::to_string(wp));
+          if (msg == kWmPing) Note(name + ".ping" + std::to_string(wp));
+          if (msg == kWmDestroy) Note(name + ".destroy");
+          if (extra) extra(w, msg, wp);
+          return 0;
+        });
   }
   void Note(const std::string& what) {
     events_.push_back(std::to_string(clock_.NowMs() - start_) + " " + what);
@@ -50,9 +50,9 @@ TEST_F(VirtualLoopTest, TimersOfDifferentPeriodsFireInTimeOrder) {
   ASSERT_TRUE(loop_.SetTimer(main, 100, 2000));
   ASSERT_TRUE(loop_.SetTimer(other, 104, 5000));
   loop_.RunFor(10'000);
-  EXPECT_EQ(events_, (Events{"2000 main.t100", "4000 main.t100", "5000 other.t104",
-                             "6000 main.t100", "8000 main.t100", "10000 main.t100",
-                             "10000 other.t104"}));
+  EXPECT_EQ(events_,
+            (Events{"2000 main.t100", "4000 main.t100", "5000 other.t104", "6000 main.t100",
+                    "8000 main.t100", "10000 main.t100", "10000 other.t104"}));
   EXPECT_EQ(clock_.NowMs() - start_, 10'000);
   events_.clear();
   loop_.RunFor(1999);  // nothing falls due before 12000
@@ -151,13 +151,13 @@ TEST_F(VirtualLoopTest, QuitEndsModalLoopsAndThenRun) {
 
 TEST_F(VirtualLoopTest, PostAndSendFromAnotherThreadAreServedOnTheLoopThread) {
   std::vector<std::thread::id> served_on;
-  const WindowHandle main = loop_.CreateWindow([&](WindowHandle, uint32_t msg, WParam wp,
-                                                   LParam) -> LResult {
-    if (msg != kWmPing) return 0;
-    served_on.push_back(std::this_thread::get_id());
-    Note("ping" + std::to_string(wp));
-    return static_cast<LResult>(wp * 10);
-  });
+  const WindowHandle main =
+      loop_.CreateWindow([&](WindowHandle, uint32_t msg, WParam wp, LParam) -> LResult {
+        if (msg != kWmPing) return 0;
+        served_on.push_back(std::this_thread::get_id());
+        Note("ping" + std::to_string(wp));
+        return static_cast<LResult>(wp * 10);
+      });
   LResult sent_result = 0;
   std::thread worker([&] {
     loop_.PostMessage(main, kWmPing, 1, 0);
@@ -179,9 +179,8 @@ TEST_F(VirtualLoopTest, LoopThreadOnlyCallsFailFromOtherThreads) {
   const WindowHandle main = Window("main");
   bool created = true, timer = true, destroyed = true;
   std::thread([&] {
-    created = loop_.CreateWindow([](WindowHandle, uint32_t, WParam, LParam) -> LResult {
-      return 0;
-    }) != 0;
+    created = loop_.CreateWindow(
+                  [](WindowHandle, uint32_t, WParam, LParam) -> LResult { return 0; }) != 0;
     timer = loop_.SetTimer(main, 1, 100);
     destroyed = loop_.DestroyWindow(main);
   }).join();
@@ -194,11 +193,11 @@ TEST_F(VirtualLoopTest, LoopThreadOnlyCallsFailFromOtherThreads) {
 TEST(PlainEventLoopTest, ServesAnotherThreadsMessagesUntilQuit) {
   PlainEventLoop loop;
   int pings = 0;
-  const WindowHandle main = loop.CreateWindow([&](WindowHandle, uint32_t msg, WParam,
-                                                  LParam) -> LResult {
-    if (msg == kWmPing) ++pings;
-    return 1;
-  });
+  const WindowHandle main =
+      loop.CreateWindow([&](WindowHandle, uint32_t msg, WParam, LParam) -> LResult {
+        if (msg == kWmPing) ++pings;
+        return 1;
+      });
   std::thread worker([&] {
     for (int i = 0; i < 100; ++i) loop.PostMessage(main, kWmPing, 0, 0);
     EXPECT_EQ(loop.SendMessage(main, kWmPing, 0, 0), 1);

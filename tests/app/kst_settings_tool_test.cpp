@@ -35,8 +35,7 @@ TEST_F(KstSettingsToolTest, StringAndRegistrySettings) {
   ASSERT_EQ(Run({"set", "basedir", "C:\\My Secure Folder"}).exit_code, 0);
   EXPECT_EQ(Run({"get", "BaseDir"}).output, "C:\\My Secure Folder\n");
   ASSERT_EQ(Run({"set", "delline", "C:\\a|C:\\b"}).exit_code, 0);
-  EXPECT_EQ(ReadRegString(platform::RegRoot::kCurrentUser, kSettingsKey, "delline"),
-            "C:\\a|C:\\b");
+  EXPECT_EQ(ReadRegString(platform::RegRoot::kCurrentUser, kSettingsKey, "delline"), "C:\\a|C:\\b");
   ASSERT_EQ(Run({"set", "numpwdp", "12"}).exit_code, 0);
   EXPECT_EQ(Run({"get", "numpwdp"}).output, "12\n");
   ASSERT_EQ(Run({"clear", "numpwdp"}).exit_code, 0);

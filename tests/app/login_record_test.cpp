@@ -33,8 +33,7 @@ TEST_F(LoginRecordTest, SavedRecordIsOneOptionLineOf554HexDigitsWithTheLayoutsOf
   ASSERT_TRUE(SaveLoginRecord(SampleRecord()));
   const std::string ini = IniText();
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(ini, match, std::regex("(^|\n)option=([0-9A-F]*)\r?\n")))
-      << ini;
+  ASSERT_TRUE(std::regex_search(ini, match, std::regex("(^|\n)option=([0-9A-F]*)\r?\n"))) << ini;
   const std::string hex = match[2];
   ASSERT_EQ(hex.size(), 554u);
   EXPECT_EQ(ini.find("option=", match.position(0) + 8), std::string::npos);
@@ -79,9 +78,9 @@ TEST_F(LoginRecordTest, IdleMinutesOutsideOneToThirtyLoadAsSix) {
 
 TEST_F(LoginRecordTest, MissingOrDamagedEntryLoadsAsZeroRecordWithSixMinutes) {
   const char* entries[] = {
-      nullptr,                       // no line at all
-      "option=0100000001",           // a 4-byte struct
-      "option=ZZ",                   // not hex
+      nullptr,              // no line at all
+      "option=0100000001",  // a 4-byte struct
+      "option=ZZ",          // not hex
   };
   for (const char* entry : entries) {
     prefix_->WriteHostFile(IniHostPath(),

@@ -134,8 +134,8 @@ TEST_F(RegistryFunctionsTest, WritesCreateTheKeyAndReadBack) {
 
   platform::RegKey opened;
   platform::RegValue raw;
-  ASSERT_EQ(platform::RegOpenKey(platform::RootKey(RegRoot::kCurrentUser), key,
-                                 platform::kKeyRead, &opened),
+  ASSERT_EQ(platform::RegOpenKey(platform::RootKey(RegRoot::kCurrentUser), key, platform::kKeyRead,
+                                 &opened),
             0u);
   ASSERT_EQ(platform::RegQueryValue(opened, "s", &raw), 0u);
   EXPECT_EQ(raw.type, platform::kRegSz);
@@ -160,8 +160,8 @@ TEST_F(RegistryFunctionsTest, DeleteRegTreeRemovesTheSubkeyWithEverythingBelow) 
 }
 
 TEST_F(RegistryFunctionsTest, TakeRegStringConsumesTheValueOnce) {
-  ASSERT_TRUE(WriteRegString(RegRoot::kCurrentUser, kSettingsKey, setting::kDelLine,
-                             "C:\\a.txt|C:\\b"));
+  ASSERT_TRUE(
+      WriteRegString(RegRoot::kCurrentUser, kSettingsKey, setting::kDelLine, "C:\\a.txt|C:\\b"));
   EXPECT_EQ(TakeRegString(setting::kDelLine), "C:\\a.txt|C:\\b");
   EXPECT_EQ(TakeRegString(setting::kDelLine), "");
   EXPECT_EQ(TakeRegString("neverwritten"), "");

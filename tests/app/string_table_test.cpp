@@ -57,8 +57,8 @@ class LanguageLibraryLoadTest : public testing::InstalledAppTest {
     prefix_->WriteHostFile(prefix_->Host(kLibraryPath), sample);
   }
   void SetLangId(const char* value) const {
-    ASSERT_TRUE(WriteRegString(platform::RegRoot::kLocalMachine, kSettingsKey,
-                               setting::kLangId, value));
+    ASSERT_TRUE(
+        WriteRegString(platform::RegRoot::kLocalMachine, kSettingsKey, setting::kLangId, value));
   }
 };
 
@@ -88,8 +88,8 @@ TEST_F(LanguageLibraryLoadTest, LangIdDecidesWhetherTheLibraryIsLoaded) {
   const struct {
     const char* langid;
     bool loaded;
-  } cases[] = {{"", false}, {"0", false}, {"-7", false}, {"abc", false},
-               {"7", true},  {" 12x", true}};
+  } cases[] = {{"", false},    {"0", false}, {"-7", false},
+               {"abc", false}, {"7", true},  {" 12x", true}};
   for (const auto& c : cases) {
     SetLangId(c.langid);
     EXPECT_EQ(LoadInstalledLanguageLibrary(), c.loaded) << "langid=" << c.langid;

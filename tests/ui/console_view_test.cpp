@@ -43,8 +43,8 @@ TEST(ConsoleViewTest, ButtonsAreChosenByNumberOrNameAndEnterTakesTheDefault) {
   const struct {
     const char* input;
     int expected;
-  } cases[] = {{"6\n", IDYES}, {"yes\n", IDYES}, {"Cancel\n", IDCANCEL},
-               {"\n", IDNO},   {"what\n7\n", IDNO}};
+  } cases[] = {
+      {"6\n", IDYES}, {"yes\n", IDYES}, {"Cancel\n", IDCANCEL}, {"\n", IDNO}, {"what\n7\n", IDNO}};
   for (const auto& c : cases) {
     Console console(c.input);
     EXPECT_EQ(console.Show(box).button, c.expected) << c.input;
@@ -62,8 +62,13 @@ TEST(ConsoleViewTest, EndOfInputGivesTheCancelAnswer) {
 TEST(ConsoleViewTest, RadiosChecksAndFieldsAreAskedInTurn) {
   DialogRequest request;
   request.caption = "Login";
-  request.Radio(1, "&No", true).Radio(2, "&Yes").Check(3, "Remember").Edit(4, "guest")
-      .Edit(5, "", true).Button(IDOK, "OK").Button(IDCANCEL, "Cancel");
+  request.Radio(1, "&No", true)
+      .Radio(2, "&Yes")
+      .Check(3, "Remember")
+      .Edit(4, "guest")
+      .Edit(5, "", true)
+      .Button(IDOK, "OK")
+      .Button(IDCANCEL, "Cancel");
   Console console("1\ny\n\nsecret\nok\n");
   const DialogResult result = console.Show(request);
   EXPECT_EQ(result.button, IDOK);

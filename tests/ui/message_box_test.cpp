@@ -18,7 +18,9 @@ TEST(MessageBoxRequestTest, ButtonsDefaultAndCancelAnswerFollowTheFlags) {
       {MB_OKCANCEL | MB_ICONQUESTION, {"OK", "Cancel"}, IDOK, IDCANCEL},
       {MB_YESNO | MB_DEFBUTTON2, {"&Yes", "&No"}, IDNO, IDNO},
       {MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION | MB_TOPMOST,
-       {"&Yes", "&No", "Cancel"}, IDNO, IDCANCEL},
+       {"&Yes", "&No", "Cancel"},
+       IDNO,
+       IDCANCEL},
       {MB_YESNOCANCEL | MB_DEFBUTTON3, {"&Yes", "&No", "Cancel"}, IDCANCEL, IDCANCEL},
       {MB_YESNO | MB_DEFBUTTON3, {"&Yes", "&No"}, IDYES, IDNO},  // no third button
   };

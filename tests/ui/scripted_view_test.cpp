@@ -47,9 +47,9 @@ TEST(ScriptedViewTest, RulesMatchByDialogCaptionOrTextInFileOrder) {
   EXPECT_EQ(result.button, IDCANCEL);
   EXPECT_EQ(result.ChosenRadio(confirm), 0);  // as initially checked
 
-  const DialogRequest system = MessageBoxRequest(
-      "The selected file(s)/folder(s) may contain system file(s).", "Warning!",
-      MB_YESNOCANCEL | MB_DEFBUTTON2);
+  const DialogRequest system =
+      MessageBoxRequest("The selected file(s)/folder(s) may contain system file(s).", "Warning!",
+                        MB_YESNOCANCEL | MB_DEFBUTTON2);
   EXPECT_EQ(view.ShowDialog(0, system).button, IDYES);
 
   const DialogRequest stop =
@@ -94,8 +94,13 @@ TEST(ScriptedViewTest, TranscriptIsOneJsonObjectPerLine) {
     DialogRequest login;
     login.dialog = "login";
     login.caption = "Kestrel";
-    login.Text("User \"name\":").Edit(1001).Text("Password:").Edit(1002, "", true)
-        .Check(1003, "Remember").Button(IDOK, "OK").Button(IDCANCEL, "Cancel");
+    login.Text("User \"name\":")
+        .Edit(1001)
+        .Text("Password:")
+        .Edit(1002, "", true)
+        .Check(1003, "Remember")
+        .Button(IDOK, "OK")
+        .Button(IDCANCEL, "Cancel");
     const DialogResult result = view.ShowDialog(0, login);
     EXPECT_EQ(result.EditText(login, 0), "alice");
     EXPECT_EQ(result.EditText(login, 1), "s3cret pass");
@@ -167,8 +172,9 @@ TEST(ScriptedViewTest, WindowRulesClickNonModalWindowsThroughTheEventLoop) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("\"event\":\"open\""), std::string::npos);
   EXPECT_NE(lines[0].find("\"answer\":2"), std::string::npos);
-  EXPECT_EQ(lines[1],
-            "{\"event\":\"text\",\"dialog\":\"1175\",\"item\":1001,\"text\":\"C:\\\\Windows\\\\a.dll\"}");
+  EXPECT_EQ(
+      lines[1],
+      "{\"event\":\"text\",\"dialog\":\"1175\",\"item\":1001,\"text\":\"C:\\\\Windows\\\\a.dll\"}");
   EXPECT_EQ(lines[2], "{\"event\":\"close\",\"dialog\":\"1175\"}");
   app::SetEventLoop(nullptr);
 }

@@ -84,11 +84,11 @@ std::optional<std::string> Read(const SettingInfo& info) {
     case SettingStore::kUserString:
     case SettingStore::kMachineString: {
       uint32_t ignored;
-      std::string text = kst::app::ReadRegString(RootOf(info.store), kst::app::kSettingsKey,
-                                                 info.name);
+      std::string text =
+          kst::app::ReadRegString(RootOf(info.store), kst::app::kSettingsKey, info.name);
       // An empty string and a missing value read alike; a DWORD here is not a string.
-      if (text.empty() && kst::app::ReadRegDword(RootOf(info.store), kst::app::kSettingsKey,
-                                                 info.name, &ignored)) {
+      if (text.empty() &&
+          kst::app::ReadRegDword(RootOf(info.store), kst::app::kSettingsKey, info.name, &ignored)) {
         return std::to_string(ignored);
       }
       if (text.empty()) return {};
@@ -97,8 +97,7 @@ std::optional<std::string> Read(const SettingInfo& info) {
     case SettingStore::kUserDword:
     case SettingStore::kMachineDword: {
       uint32_t value = 0;
-      if (!kst::app::ReadRegDword(RootOf(info.store), kst::app::kSettingsKey, info.name,
-                                  &value)) {
+      if (!kst::app::ReadRegDword(RootOf(info.store), kst::app::kSettingsKey, info.name, &value)) {
         return {};
       }
       return std::to_string(value);
@@ -153,8 +152,8 @@ int Clear(const SettingInfo& info) {
       break;
     default:
       // Clearing what is already absent is no failure.
-      ok = kst::app::DeleteRegValue(RootOf(info.store), kst::app::kSettingsKey, name) ||
-           !Read(info);
+      ok =
+          kst::app::DeleteRegValue(RootOf(info.store), kst::app::kSettingsKey, name) || !Read(info);
       break;
   }
   return ok ? kExitOk : Fail(kExitFailed, "cannot clear " + name);
@@ -166,10 +165,12 @@ int PrintLogin() {
   std::printf("stored=%s\n", stored ? "yes" : "no");
   std::printf("user_name=%s\n", kst::app::RecordText(record.user_name).c_str());
   std::printf("idle_minutes=%d\n", record.idle_minutes);
-  std::printf("sealed_password_tail=%s\n", kst::app::RecordText(record.sealed_password_tail).c_str());
+  std::printf("sealed_password_tail=%s\n",
+              kst::app::RecordText(record.sealed_password_tail).c_str());
   std::printf("password_digest=%s\n", kst::app::RecordText(record.password_digest).c_str());
   std::printf("secure_folder_path=%s\n", kst::app::RecordText(record.secure_folder_path).c_str());
-  std::printf("remembered_user_name=%s\n", kst::app::RecordText(record.remembered_user_name).c_str());
+  std::printf("remembered_user_name=%s\n",
+              kst::app::RecordText(record.remembered_user_name).c_str());
   return kExitOk;
 }
 
