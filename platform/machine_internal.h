@@ -25,11 +25,11 @@ const char* DriveTypeName(DriveType type);  // "fixed", "cdrom" ...
 
 // The Windows paths of a fresh installation of `info`'s OS, no trailing "\".
 struct MachineFolders {
-  std::string windows;         // C:\Windows
-  std::string system;          // system32 or System
-  std::string windows_temp;    // C:\Windows\Temp
-  std::string program_files;   // C:\Program Files
-  std::string profile;         // the user's profile folder
+  std::string windows;        // C:\Windows
+  std::string system;         // system32 or System
+  std::string windows_temp;   // C:\Windows\Temp
+  std::string program_files;  // C:\Program Files
+  std::string profile;        // the user's profile folder
   std::string desktop;
   std::string start_menu;
   std::string programs;
@@ -39,8 +39,8 @@ struct MachineFolders {
   std::string history;
   std::string app_data;
   std::string local_app_data;
-  std::string personal;        // My Documents
-  std::string temp;            // TMP/TEMP
+  std::string personal;  // My Documents
+  std::string temp;      // TMP/TEMP
   std::string common_desktop;
   std::string common_start_menu;
   std::string common_programs;

@@ -23,13 +23,20 @@ bool IsVistaOrLater(const OsVersion& os) { return os.platform_id == kPlatformNt 
 
 const char* DriveTypeName(DriveType type) {
   switch (type) {
-    case DriveType::kNoRootDir: return "none";
-    case DriveType::kRemovable: return "removable";
-    case DriveType::kFixed: return "fixed";
-    case DriveType::kRemote: return "remote";
-    case DriveType::kCdrom: return "cdrom";
-    case DriveType::kRamdisk: return "ramdisk";
-    case DriveType::kUnknown: break;
+    case DriveType::kNoRootDir:
+      return "none";
+    case DriveType::kRemovable:
+      return "removable";
+    case DriveType::kFixed:
+      return "fixed";
+    case DriveType::kRemote:
+      return "remote";
+    case DriveType::kCdrom:
+      return "cdrom";
+    case DriveType::kRamdisk:
+      return "ramdisk";
+    case DriveType::kUnknown:
+      break;
   }
   return "unknown";
 }
@@ -88,12 +95,27 @@ MachineFolders FoldersOf(const MachineInfo& info) {
 
 std::vector<std::string> FreshInstallFolders(const MachineInfo& info) {
   const MachineFolders f = FoldersOf(info);
-  std::vector<std::string> leaves = {
-      f.windows,        f.system,        f.windows_temp, f.program_files,  f.profile,
-      f.desktop,        f.start_menu,    f.programs,     f.recent,         f.cookies,
-      f.internet_cache, f.history,       f.app_data,     f.local_app_data, f.personal,
-      f.temp,           f.common_desktop, f.common_start_menu, f.common_programs,
-      f.common_app_data, f.program_files + "\\Common Files"};
+  std::vector<std::string> leaves = {f.windows,
+                                     f.system,
+                                     f.windows_temp,
+                                     f.program_files,
+                                     f.profile,
+                                     f.desktop,
+                                     f.start_menu,
+                                     f.programs,
+                                     f.recent,
+                                     f.cookies,
+                                     f.internet_cache,
+                                     f.history,
+                                     f.app_data,
+                                     f.local_app_data,
+                                     f.personal,
+                                     f.temp,
+                                     f.common_desktop,
+                                     f.common_start_menu,
+                                     f.common_programs,
+                                     f.common_app_data,
+                                     f.program_files + "\\Common Files"};
   // Parents first, each once: the caller creates them one by one.
   std::vector<std::string> out;
   for (const std::string& leaf : leaves) {
@@ -169,8 +191,8 @@ std::string DefaultEnvironmentValue(const MachineInfo& info, const std::string& 
       {"HOMEDRIVE", "C:"},
       {"HOMEPATH", f.profile.substr(2)},
       {"APPDATA", f.app_data},
-      {"ALLUSERSPROFILE", IsVistaOrLater(info.os) ? f.common_app_data
-                                                  : "C:\\Documents and Settings\\All Users"},
+      {"ALLUSERSPROFILE",
+       IsVistaOrLater(info.os) ? f.common_app_data : "C:\\Documents and Settings\\All Users"},
       {"COMPUTERNAME", info.computer_name},
       {"USERNAME", info.user_name},
       {"ProgramFiles", f.program_files},

@@ -107,10 +107,9 @@ bool CreateMachine(const CreateMachineOptions& options, std::string* error) {
   for (const char* sub : {"/dosdevices", "/drive_c", "/run"}) {
     if (!MakeFolder(prefix + sub, error)) return false;
   }
-  for (const auto& [target, link] : {std::pair{"../drive_c", "/dosdevices/c:"},
-                                     std::pair{"/", "/dosdevices/z:"}}) {
-    if (!fs::is_symlink(prefix + link, ec) && !MakeLink(target, prefix + link, error))
-      return false;
+  for (const auto& [target, link] :
+       {std::pair{"../drive_c", "/dosdevices/c:"}, std::pair{"/", "/dosdevices/z:"}}) {
+    if (!fs::is_symlink(prefix + link, ec) && !MakeLink(target, prefix + link, error)) return false;
   }
   for (const std::string& folder : machine_internal::FreshInstallFolders(info)) {
     if (!MakeFolder(HostOfDriveC(prefix, folder), error)) return false;

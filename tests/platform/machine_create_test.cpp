@@ -49,25 +49,22 @@ struct OsCase {
 };
 
 const OsCase kOsCases[] = {
-    {"95", 1, 4, 0, 950, 0x80000004, "C:\\Windows\\System",
-     "C:\\Documents and Settings\\user", "C:\\Windows\\TEMP",
-     "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "4.00.950"},
-    {"98", 1, 4, 10, 1998, 0x80000A04, "C:\\Windows\\System",
-     "C:\\Documents and Settings\\user", "C:\\Windows\\TEMP",
-     "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "4.10.1998"},
-    {"me", 1, 4, 90, 3000, 0x80005A04, "C:\\Windows\\System",
-     "C:\\Documents and Settings\\user", "C:\\Windows\\TEMP",
-     "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "4.90.3000"},
-    {"nt4", 2, 4, 0, 1381, 0x05650004, "C:\\Windows\\system32",
-     "C:\\Documents and Settings\\user",
+    {"95", 1, 4, 0, 950, 0x80000004, "C:\\Windows\\System", "C:\\Documents and Settings\\user",
+     "C:\\Windows\\TEMP", "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber",
+     "4.00.950"},
+    {"98", 1, 4, 10, 1998, 0x80000A04, "C:\\Windows\\System", "C:\\Documents and Settings\\user",
+     "C:\\Windows\\TEMP", "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber",
+     "4.10.1998"},
+    {"me", 1, 4, 90, 3000, 0x80005A04, "C:\\Windows\\System", "C:\\Documents and Settings\\user",
+     "C:\\Windows\\TEMP", "Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber",
+     "4.90.3000"},
+    {"nt4", 2, 4, 0, 1381, 0x05650004, "C:\\Windows\\system32", "C:\\Documents and Settings\\user",
      "C:\\Documents and Settings\\user\\Local Settings\\Temp",
      "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", "4.0"},
-    {"2000", 2, 5, 0, 2195, 0x08930005, "C:\\Windows\\system32",
-     "C:\\Documents and Settings\\user",
+    {"2000", 2, 5, 0, 2195, 0x08930005, "C:\\Windows\\system32", "C:\\Documents and Settings\\user",
      "C:\\Documents and Settings\\user\\Local Settings\\Temp",
      "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber", "2195"},
-    {"xp", 2, 5, 1, 2600, 0x0A280105, "C:\\Windows\\system32",
-     "C:\\Documents and Settings\\user",
+    {"xp", 2, 5, 1, 2600, 0x0A280105, "C:\\Windows\\system32", "C:\\Documents and Settings\\user",
      "C:\\Documents and Settings\\user\\Local Settings\\Temp",
      "Software\\Microsoft\\Windows NT\\CurrentVersion", "ProductName", "Microsoft Windows XP"},
     {"vista", 2, 6, 0, 6000, 0x17700006, "C:\\Windows\\system32", "C:\\Users\\user",
@@ -107,13 +104,15 @@ TEST_P(FreshMachine, HasTheIdentityAndFoldersOfItsOs) {
 // points, and the folder must be there on a fresh machine.
 TEST_P(FreshMachine, ShellFoldersAgreeWithSpecialFolderPaths) {
   TempPrefix prefix({.prefix = "", .os = GetParam().os});
-  const int csidls[] = {kCsidlDesktop,        kCsidlPrograms,       kCsidlPersonal,
-                        kCsidlRecent,         kCsidlStartMenu,      kCsidlDesktopDirectory,
-                        kCsidlCommonPrograms, kCsidlCommonDesktopDirectory,
-                        kCsidlAppData,        kCsidlInternetCache,  kCsidlCookies,
-                        kCsidlHistory,        kCsidlWindows,        kCsidlSystem,
-                        kCsidlProgramFiles,   kCsidlLocalAppData,   kCsidlCommonStartMenu,
-                        kCsidlCommonAppData};
+  const int csidls[] = {kCsidlDesktop,         kCsidlPrograms,
+                        kCsidlPersonal,        kCsidlRecent,
+                        kCsidlStartMenu,       kCsidlDesktopDirectory,
+                        kCsidlCommonPrograms,  kCsidlCommonDesktopDirectory,
+                        kCsidlAppData,         kCsidlInternetCache,
+                        kCsidlCookies,         kCsidlHistory,
+                        kCsidlWindows,         kCsidlSystem,
+                        kCsidlProgramFiles,    kCsidlLocalAppData,
+                        kCsidlCommonStartMenu, kCsidlCommonAppData};
   const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   for (int csidl : csidls) {
     SCOPED_TRACE(csidl);
@@ -138,24 +137,22 @@ TEST(FreshMachineXp, HasTheLayoutAndKeysOfANewInstallation) {
   EXPECT_TRUE(fs::is_directory(prefix.dir() + "/run"));
   for (const char* folder :
        {"Desktop", "Cookies", "Recent", "Start Menu\\Programs", "Local Settings\\Temp",
-        "Local Settings\\History", "Local Settings\\Temporary Internet Files",
-        "Application Data", "My Documents", "..\\All Users\\Start Menu\\Programs",
-        "..\\All Users\\Desktop"}) {
+        "Local Settings\\History", "Local Settings\\Temporary Internet Files", "Application Data",
+        "My Documents", "..\\All Users\\Start Menu\\Programs", "..\\All Users\\Desktop"}) {
     const std::string path = "C:\\Documents and Settings\\alice\\" + std::string(folder);
     EXPECT_TRUE(fs::is_directory(prefix.Host(path))) << path;
   }
   for (RegRoot root : {RegRoot::kLocalMachine, RegRoot::kCurrentUser}) {
     for (const char* key :
-         {"Software\\Microsoft\\Internet Explorer", "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-          "Software\\Classes"})
+         {"Software\\Microsoft\\Internet Explorer",
+          "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Software\\Classes"})
       EXPECT_TRUE(KeyExists(root, key)) << RegRootName(root) << "\\" << key;
   }
-  EXPECT_TRUE(KeyExists(RegRoot::kLocalMachine,
-                        "SYSTEM\\CurrentControlSet\\Control\\Session Manager"));
+  EXPECT_TRUE(
+      KeyExists(RegRoot::kLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager"));
   EXPECT_EQ(ReadString(RegRoot::kCurrentUser, "Environment", "TEMP"),
             "C:\\Documents and Settings\\alice\\Local Settings\\Temp");
-  EXPECT_EQ(ReadString(RegRoot::kCurrentUser, "Environment", "TMP"),
-            GetEnvironmentVariable("TMP"));
+  EXPECT_EQ(ReadString(RegRoot::kCurrentUser, "Environment", "TMP"), GetEnvironmentVariable("TMP"));
 }
 
 TEST(FreshMachineXp, SpecialFolderIsMadeOnlyWhenAskedTo) {

@@ -135,9 +135,9 @@ TEST(MachineIni, MachineIsCachedUntilUsePrefix) {
 
 struct DamageCase {
   const char* label;
-  const char* find;     // text of a valid machine.ini to replace
+  const char* find;  // text of a valid machine.ini to replace
   const char* replace;
-  const char* reason;   // part of the error text
+  const char* reason;  // part of the error text
 };
 
 class MachineIniDamage : public ::testing::TestWithParam<DamageCase> {};

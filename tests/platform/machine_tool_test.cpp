@@ -34,8 +34,8 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST(KstMachine, CreateThenInfoDescribesTheMachine) {
   TempPrefix scratch;
   const std::string dir = Scratch(scratch, "made");
-  ToolResult created =
-      RunMachineTool({"create", "--prefix", dir, "--os=vista", "--user", "alice", "--admin", "no"}, "");
+  ToolResult created = RunMachineTool(
+      {"create", "--prefix", dir, "--os=vista", "--user", "alice", "--admin", "no"}, "");
   ASSERT_EQ(created.exit_code, 0) << created.output;
 
   ToolResult info = RunMachineTool({"info"}, dir);
@@ -44,8 +44,7 @@ TEST(KstMachine, CreateThenInfoDescribesTheMachine) {
        {"prefix:   " + dir, std::string("os:       vista (Windows NT 6.0 build 6000)"),
         std::string("user:     alice"), std::string("admin:    no"),
         "drive C:  fixed     " + dir + "/drive_c", std::string("drive Z:  fixed     /\n"),
-        std::string("system:   C:\\Windows\\system32"),
-        std::string("profile:  C:\\Users\\alice")})
+        std::string("system:   C:\\Windows\\system32"), std::string("profile:  C:\\Users\\alice")})
     EXPECT_TRUE(Contains(info.output, line)) << line << "\n" << info.output;
 
   ToolResult again = RunMachineTool({"create", "--prefix", dir}, "");
@@ -113,8 +112,8 @@ TEST(KstMachine, RebootRunsPendingOperationsAndClearsThePowerRequest) {
   ASSERT_TRUE(MoveFileEx(doomed, "", kMoveDelayUntilReboot));
   CloseRegistryHives();
   prefix.WriteHostFile(prefix.dir() + "/run/power-request", "restart\n");
-  EXPECT_TRUE(Contains(RunMachineTool({"info"}, prefix.dir()).output,
-                       "power:    restart requested"));
+  EXPECT_TRUE(
+      Contains(RunMachineTool({"info"}, prefix.dir()).output, "power:    restart requested"));
 
   ToolResult first = RunMachineTool({"reboot"}, prefix.dir());
   ASSERT_EQ(first.exit_code, 0) << first.output;

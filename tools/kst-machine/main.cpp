@@ -65,10 +65,9 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<std::s
 
 std::string OsText(const kst::platform::OsVersion& os) {
   char text[96];
-  std::snprintf(text, sizeof text, "%s (Windows %s %d.%d build %d)",
-                os.name.empty() ? "?" : os.name.c_str(),
-                os.platform_id == kst::platform::kPlatformNt ? "NT" : "9x", os.major, os.minor,
-                os.build);
+  std::snprintf(
+      text, sizeof text, "%s (Windows %s %d.%d build %d)", os.name.empty() ? "?" : os.name.c_str(),
+      os.platform_id == kst::platform::kPlatformNt ? "NT" : "9x", os.major, os.minor, os.build);
   std::string out = text;
   if (!os.csd.empty()) out += " " + os.csd;
   return out;
@@ -85,9 +84,12 @@ std::string DriveFolder(const std::string& prefix, char letter) {
 
 const char* PowerRequestText(kst::platform::PowerRequest request) {
   switch (request) {
-    case kst::platform::PowerRequest::kRestart: return "restart requested";
-    case kst::platform::PowerRequest::kLogoff: return "log-off requested";
-    case kst::platform::PowerRequest::kNone: break;
+    case kst::platform::PowerRequest::kRestart:
+      return "restart requested";
+    case kst::platform::PowerRequest::kLogoff:
+      return "log-off requested";
+    case kst::platform::PowerRequest::kNone:
+      break;
   }
   return "none";
 }
@@ -106,8 +108,8 @@ bool Load(MachineInfo* out) {
 
 int Create(const std::map<std::string, std::string>& options) {
   kst::platform::CreateMachineOptions create;
-  create.prefix = options.contains("--prefix") ? options.at("--prefix")
-                                               : kst::platform::PrefixDir();
+  create.prefix =
+      options.contains("--prefix") ? options.at("--prefix") : kst::platform::PrefixDir();
   if (options.contains("--os")) create.os = options.at("--os");
   if (options.contains("--user")) create.user = options.at("--user");
   if (options.contains("--admin")) {
@@ -175,8 +177,10 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   std::vector<std::string> allowed = {"--prefix"};
-  if (command == "create") allowed.insert(allowed.end(), {"--os", "--user", "--admin"});
-  else if (command != "info" && command != "reboot") return Usage("unknown command " + command);
+  if (command == "create")
+    allowed.insert(allowed.end(), {"--os", "--user", "--admin"});
+  else if (command != "info" && command != "reboot")
+    return Usage("unknown command " + command);
 
   std::map<std::string, std::string> options;
   std::string error;
