@@ -11,13 +11,11 @@ namespace kst::regtool {
 
 int AddCommand(const std::vector<std::string>& args) {
   Switches sw;
-  std::string complaint;
   KeyArg arg;
+  if (!ParseCommand(args, "add", 1, &sw, &arg)) return kExitFailed;
   uint32_t type = platform::kRegSz;
-  if (!ParseSwitches(args, "add", &sw, &complaint) || sw.positional.size() != 1 ||
-      !ParseKeyArg(sw.positional[0], &arg) || (sw.has_type && !ParseTypeName(sw.type, &type))) {
-    if (sw.has_type && complaint.empty()) complaint = "unknown type " + sw.type;
-    std::fprintf(stderr, "ERROR: Invalid syntax. %s\n", complaint.c_str());
+  if (sw.has_type && !ParseTypeName(sw.type, &type)) {
+    std::fprintf(stderr, "ERROR: Invalid syntax. Unknown type %s\n", sw.type.c_str());
     return kExitFailed;
   }
   if (arg.path.empty()) {
@@ -25,6 +23,7 @@ int AddCommand(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   std::vector<uint8_t> data;
+  std::string complaint;
   if (!EncodeData(type, sw.data, sw.separator, &data, &complaint)) {
     std::fprintf(stderr, "ERROR: %s\n", complaint.c_str());
     return kExitFailed;

@@ -43,29 +43,7 @@ const char* ErrorText(uint32_t code) {
   }
 }
 
-}  // namespace
-
-std::string KeyArg::Display() const {
-  std::string out = platform::RegRootName(root);
-  if (!path.empty()) out += "\\" + path;
-  return out;
-}
-
-std::string KeyArg::Child(std::string_view name) const {
-  return Display() + "\\" + std::string(name);
-}
-
-bool ParseKeyArg(std::string_view text, KeyArg* out) {
-  size_t slash = text.find('\\');
-  if (!platform::ParseRegRoot(text.substr(0, slash), &out->root)) return false;
-  out->path.clear();
-  if (slash == std::string_view::npos) return true;
-  std::string_view path = text.substr(slash + 1);
-  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-  out->path = std::string(path);
-  return true;
-}
-
+// The switches `command` takes; false (with *error) for any other.
 bool ParseSwitches(const std::vector<std::string>& args, std::string_view command, Switches* out,
                    std::string* error) {
   const bool query = command == "query";
@@ -128,6 +106,41 @@ bool ParseSwitches(const std::vector<std::string>& args, std::string_view comman
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+std::string KeyArg::Display() const {
+  std::string out = platform::RegRootName(root);
+  if (!path.empty()) out += "\\" + path;
+  return out;
+}
+
+bool ParseKeyArg(std::string_view text, KeyArg* out) {
+  size_t slash = text.find('\\');
+  if (!platform::ParseRegRoot(text.substr(0, slash), &out->root)) return false;
+  out->path.clear();
+  if (slash == std::string_view::npos) return true;
+  std::string_view path = text.substr(slash + 1);
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  out->path = std::string(path);
+  return true;
+}
+
+bool ParseCommand(const std::vector<std::string>& args, std::string_view command, size_t positional,
+                  Switches* sw, KeyArg* key) {
+  std::string complaint;
+  if (ParseSwitches(args, command, sw, &complaint)) {
+    if (sw->positional.size() != positional) {
+      complaint = "expected " + std::to_string(positional) + " argument(s)";
+    } else if (!ParseKeyArg(sw->positional[0], key)) {
+      complaint = "unknown root in " + sw->positional[0];
+    } else {
+      return true;
+    }
+  }
+  std::fprintf(stderr, "ERROR: Invalid syntax. %s\n", complaint.c_str());
+  return false;
 }
 
 int ReportError(uint32_t code, RegRoot root) {

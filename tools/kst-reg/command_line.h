@@ -21,7 +21,6 @@ struct KeyArg {
   std::string path;  // without leading or trailing "\"
   // Full name as output shows it: the long root name, then the path.
   std::string Display() const;
-  std::string Child(std::string_view name) const;  // Display() of a subkey
 };
 bool ParseKeyArg(std::string_view text, KeyArg* out);
 
@@ -40,10 +39,11 @@ struct Switches {
   std::string data;
   std::string separator = "\\0";  // /s in add, /se in query
 };
-// Parses args after the command word; the switches `allowed` holds (e.g.
-// "v ve t d s f") are accepted, others are a syntax error (false, *error).
-bool ParseSwitches(const std::vector<std::string>& args, std::string_view command, Switches* out,
-                   std::string* error);
+// Parses what follows the command word: `positional` plain arguments, the
+// first a key, and the switches `command` takes. On a syntax error prints it
+// and returns false.
+bool ParseCommand(const std::vector<std::string>& args, std::string_view command, size_t positional,
+                  Switches* sw, KeyArg* key);
 
 // Prints "ERROR: ..." for a registry call's failure and returns the exit code:
 // damaged hives (naming the file) end with 2, everything else with 1.

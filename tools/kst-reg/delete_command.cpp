@@ -5,20 +5,17 @@
 #include "platform/registry.h"
 #include "platform/win_error.h"
 #include "tools/kst-reg/command_line.h"
+#include "tools/kst-reg/key_listing.h"
 
 namespace kst::regtool {
 namespace {
 
 uint32_t DeleteAllValues(const platform::RegKey& key) {
-  // Names first: deleting while enumerating by index would skip some.
-  std::vector<std::string> names;
-  platform::RegValue value;
-  uint32_t error = 0;
-  for (uint32_t i = 0; (error = platform::RegEnumValue(key, i, &value)) == 0; ++i)
-    names.push_back(value.name);
-  if (error != platform::kErrorNoMoreItems) return error;
-  for (const std::string& name : names) {
-    error = platform::RegDeleteValue(key, name);
+  // Listed first: deleting while enumerating by index would skip some.
+  std::vector<platform::RegValue> values;
+  if (uint32_t error = ListValues(key, &values)) return error;
+  for (const platform::RegValue& value : values) {
+    uint32_t error = platform::RegDeleteValue(key, value.name);
     if (error && error != platform::kErrorFileNotFound) return error;
   }
   return 0;
@@ -28,13 +25,8 @@ uint32_t DeleteAllValues(const platform::RegKey& key) {
 
 int DeleteCommand(const std::vector<std::string>& args) {
   Switches sw;
-  std::string complaint;
   KeyArg arg;
-  if (!ParseSwitches(args, "delete", &sw, &complaint) || sw.positional.size() != 1 ||
-      !ParseKeyArg(sw.positional[0], &arg)) {
-    std::fprintf(stderr, "ERROR: Invalid syntax. %s\n", complaint.c_str());
-    return kExitFailed;
-  }
+  if (!ParseCommand(args, "delete", 1, &sw, &arg)) return kExitFailed;
   const bool whole_key = !sw.has_value_name && !sw.default_value && !sw.all_values;
   if (whole_key && arg.path.empty()) {
     std::fprintf(stderr, "ERROR: Invalid key name.\n");

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/win_error.h"
 #include "tools/kst-reg/command_line.h"
+#include "tools/kst-reg/key_listing.h"
 #include "tools/kst-reg/reg_file.h"
 
 namespace kst::regtool {
@@ -14,34 +15,23 @@ namespace {
 
 // Appends the key's section and those of its subkeys, parents first.
 uint32_t ExportKey(const platform::RegKey& key, const std::string& display, std::string* out) {
+  std::vector<platform::RegValue> values;
+  std::vector<std::string> subkeys;
+  if (uint32_t error = ListValues(key, &values)) return error;
+  if (uint32_t error = ListSubkeys(key, &subkeys)) return error;
   *out += "\r\n" + RegFileKeyLine(display);
-  platform::RegValue value;
-  uint32_t error = 0;
-  for (uint32_t i = 0; (error = platform::RegEnumValue(key, i, &value)) == 0; ++i)
-    *out += RegFileValueLines(value);
-  if (error != platform::kErrorNoMoreItems) return error;
-  std::string name;
-  for (uint32_t i = 0; (error = platform::RegEnumKey(key, i, &name)) == 0; ++i) {
-    platform::RegKey child;
-    uint32_t open = platform::RegOpenKey(key, name, platform::kKeyRead, &child);
-    if (open == platform::kErrorFileNotFound) continue;  // deleted meanwhile
-    if (!open) open = ExportKey(child, display + "\\" + name, out);
-    if (open) return open;
-  }
-  return error == platform::kErrorNoMoreItems ? 0 : error;
+  for (const platform::RegValue& value : values) *out += RegFileValueLines(value);
+  return ForEachSubkey(key, subkeys, [&](const platform::RegKey& child, const std::string& name) {
+    return ExportKey(child, display + "\\" + name, out);
+  });
 }
 
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args) {
   Switches sw;
-  std::string complaint;
   KeyArg arg;
-  if (!ParseSwitches(args, "export", &sw, &complaint) || sw.positional.size() != 2 ||
-      !ParseKeyArg(sw.positional[0], &arg)) {
-    std::fprintf(stderr, "ERROR: Invalid syntax. %s\n", complaint.c_str());
-    return kExitFailed;
-  }
+  if (!ParseCommand(args, "export", 2, &sw, &arg)) return kExitFailed;
   const std::string& file = sw.positional[1];
   if (int code = CheckHivesPresent(arg.root)) return code;
   platform::RegKey key;

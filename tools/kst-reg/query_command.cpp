@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "platform/win_error.h"
 #include "tools/kst-reg/command_line.h"
+#include "tools/kst-reg/key_listing.h"
 #include "tools/kst-reg/value_text.h"
 
 namespace kst::regtool {
@@ -25,15 +26,10 @@ struct Query {
   // Prints one key (and with /s everything below it); 0 or a Win32 code.
   uint32_t Key(const RegKey& key, const std::string& display) {
     std::vector<std::string> subkeys;
-    std::string name;
-    uint32_t error = 0;
-    for (uint32_t i = 0; (error = platform::RegEnumKey(key, i, &name)) == 0; ++i)
-      subkeys.push_back(name);
-    if (error != platform::kErrorNoMoreItems) return error;
-
+    if (uint32_t error = ListSubkeys(key, &subkeys)) return error;
     if (sw.has_value_name || sw.default_value) {
       RegValue value;
-      error = platform::RegQueryValue(key, sw.default_value ? "" : sw.value_name, &value);
+      uint32_t error = platform::RegQueryValue(key, sw.default_value ? "" : sw.value_name, &value);
       if (error == 0) {
         std::printf("\n%s\n", display.c_str());
         PrintValue(value, sw.separator);
@@ -42,13 +38,11 @@ struct Query {
         return error;
       }
     } else {
+      std::vector<RegValue> values;
+      if (uint32_t error = ListValues(key, &values)) return error;
       std::printf("\n%s\n", display.c_str());
-      RegValue value;
-      for (uint32_t i = 0; (error = platform::RegEnumValue(key, i, &value)) == 0; ++i) {
-        PrintValue(value, sw.separator);
-        ++matches;
-      }
-      if (error != platform::kErrorNoMoreItems) return error;
+      for (const RegValue& value : values) PrintValue(value, sw.separator);
+      matches += static_cast<int>(values.size());
       if (!sw.recursive) {
         if (!subkeys.empty()) std::printf("\n");
         for (const std::string& sub : subkeys)
@@ -56,14 +50,9 @@ struct Query {
       }
     }
     if (!sw.recursive) return 0;
-    for (const std::string& sub : subkeys) {
-      RegKey child;
-      error = platform::RegOpenKey(key, sub, platform::kKeyRead, &child);
-      if (error == platform::kErrorFileNotFound) continue;  // deleted meanwhile
-      if (!error) error = Key(child, display + "\\" + sub);
-      if (error) return error;
-    }
-    return 0;
+    return ForEachSubkey(key, subkeys, [&](const RegKey& child, const std::string& name) {
+      return Key(child, display + "\\" + name);
+    });
   }
 };
 
@@ -71,13 +60,8 @@ struct Query {
 
 int QueryCommand(const std::vector<std::string>& args) {
   Switches sw;
-  std::string complaint;
   KeyArg arg;
-  if (!ParseSwitches(args, "query", &sw, &complaint) || sw.positional.size() != 1 ||
-      !ParseKeyArg(sw.positional[0], &arg)) {
-    std::fprintf(stderr, "ERROR: Invalid syntax. %s\n", complaint.c_str());
-    return kExitFailed;
-  }
+  if (!ParseCommand(args, "query", 1, &sw, &arg)) return kExitFailed;
   if (int code = CheckHivesPresent(arg.root)) return code;
   RegKey key;
   uint32_t error =
