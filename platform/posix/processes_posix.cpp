@@ -64,7 +64,8 @@ std::string ModulePathOf(const void* address) {
   // The main program's link map has an empty name.
   if (!map || !map->l_name || !*map->l_name) return OwnModulePath();
   char* real = realpath(map->l_name, nullptr);
-  if (!real) return ToWindowsPath(map->l_name);
+  if (!real)
+    return map->l_name[0] == '/' ? ToWindowsPath(map->l_name) : "";  // the vDSO has no file
   std::string path = ToWindowsPath(real);
   std::free(real);
   return path;

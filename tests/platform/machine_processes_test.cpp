@@ -84,6 +84,17 @@ TEST(Processes, ModulePathOfFindsTheModuleHoldingAnAddress) {
   EXPECT_EQ(ModulePathOf(nullptr), "");
 }
 
+TEST(Processes, ModulePathOfALibraryInThePrefixIsItsWindowsPath) {
+  testing::TempPrefix prefix;
+  const std::string install = prefix.dir() + "/drive_c/Program Files/Kestrel";
+  fs::create_directories(install);
+  fs::copy_file(testing::ToolPath("libmachine_probe_module.so"), install + "/KstCtrl.dll");
+  void* module = dlopen((install + "/KstCtrl.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  EXPECT_EQ(ModulePathOf(dlsym(module, "ProbeExport")), "C:\\Program Files\\Kestrel\\KstCtrl.dll");
+  dlclose(module);
+}
+
 TEST(Processes, SnapshotListsOurselvesAndAChildWithItsWindowsPath) {
   testing::TempPrefix prefix;
   const std::string install = prefix.dir() + "/drive_c/Program Files/Kestrel";
