@@ -101,6 +101,17 @@ void BM_FindCrowdedFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_FindCrowdedFolder);
 
+// Walks /proc when none of our opens holds the file: the cost grows with the
+// processes and descriptors of the host.
+void BM_IsFileInUse(benchmark::State& state) {
+  Prefix();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        IsFileInUse("C:\\Program Files\\Kestrel\\Secure Folder\\Documents\\2024\\Report.txt"));
+  }
+}
+BENCHMARK(BM_IsFileInUse);
+
 }  // namespace
 
 int main(int argc, char** argv) {

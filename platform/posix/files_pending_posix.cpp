@@ -83,8 +83,11 @@ bool RenameAtBoot(const std::string& from, const std::string& to, bool replace) 
 }
 
 int RunNtList() {
+  // The restart runs as the system; should the machine's user lack the
+  // rights to clear the list, the operations still run.
   RegKey key;
-  if (RegOpenKey(RootKey(RegRoot::kLocalMachine), kSessionManager, kKeyAllAccess, &key) != 0) {
+  if (RegOpenKey(RootKey(RegRoot::kLocalMachine), kSessionManager, kKeyAllAccess, &key) != 0 &&
+      RegOpenKey(RootKey(RegRoot::kLocalMachine), kSessionManager, kKeyRead, &key) != 0) {
     return 0;
   }
   RegValue value;

@@ -198,25 +198,32 @@ TEST_F(FilesOps, MoveFileExReplaceRulesAndErrors) {
 }
 
 TEST_F(FilesOps, MoveAcrossFileSystemsNeedsCopyAllowed) {
+  // Drive D: on the host's memory file system, removed whatever happens.
+  struct ShmFolder {
+    std::string path;
+    ~ShmFolder() {
+      std::error_code ec;
+      if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  } other;
   char pattern[] = "/dev/shm/kst-files-XXXXXX";
   if (!mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm";
-  std::string other = pattern;
+  other.path = pattern;
   struct stat a, b;
-  stat(c_.c_str(), &a);
-  stat(other.c_str(), &b);
-  std::string link = prefix_.dir() + "/dosdevices/d:";
-  ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
-  if (a.st_dev != b.st_dev) {
-    Write("move.txt", "data");
-    EXPECT_FAILS_WITH(MoveFileEx("C:\\move.txt", "D:\\move.txt", 0), kErrorNotSameDevice);
-    EXPECT_TRUE(MoveFileEx("C:\\move.txt", "D:\\move.txt", kMoveCopyAllowed));
-    EXPECT_FALSE(HostExists("move.txt"));
-    EXPECT_EQ(testing::ReadHostFile(other + "/move.txt"), "data");
-    EXPECT_TRUE(MoveFile("D:\\move.txt", "C:\\back.txt"));  // MoveFile may cross drives
-    EXPECT_EQ(testing::ReadHostFile(Host("back.txt")), "data");
-  }
-  std::filesystem::remove_all(other);
+  ASSERT_EQ(stat(c_.c_str(), &a), 0);
+  ASSERT_EQ(stat(other.path.c_str(), &b), 0);
   if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the same file system";
+  ASSERT_EQ(symlink(other.path.c_str(), (prefix_.dir() + "/dosdevices/d:").c_str()), 0);
+
+  Write("move.txt", "data");
+  EXPECT_FAILS_WITH(MoveFileEx("C:\\move.txt", "D:\\move.txt", 0), kErrorNotSameDevice);
+  EXPECT_TRUE(MoveFileEx("C:\\move.txt", "D:\\move.txt", kMoveCopyAllowed));
+  EXPECT_FALSE(HostExists("move.txt"));
+  EXPECT_EQ(testing::ReadHostFile(other.path + "/move.txt"), "data");
+  EXPECT_TRUE(MoveFile("D:\\move.txt", "C:\\back.txt"));  // MoveFile may cross drives
+  EXPECT_EQ(testing::ReadHostFile(Host("back.txt")), "data");
+  ASSERT_TRUE(CreateDirectory("C:\\folder"));
+  EXPECT_FAILS_WITH(MoveFile("C:\\folder", "D:\\folder"), kErrorNotSameDevice);  // files only
 }
 
 TEST_F(FilesOps, FindListsMatchesInNameOrder) {
