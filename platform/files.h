@@ -167,7 +167,9 @@ enum class SeekFrom { kBegin, kCurrent, kEnd };
 // An open file (CreateFile). Share modes are honoured between all processes
 // of this product: opening fails with 32 when an open handle's share mode
 // forbids the requested access, or the requested share mode forbids an open
-// handle's access. Closed by the destructor.
+// handle's access. An exclusive open (share 0) of an existing file also fails
+// with 32 while any other process of the host has it open. Closed by the
+// destructor.
 class File {
  public:
   static std::unique_ptr<File> Open(std::string_view path, uint32_t access, uint32_t share,

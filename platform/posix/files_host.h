@@ -99,6 +99,11 @@ uint32_t AccessBits(uint32_t desired_access);
 // description. Returns 0 or 32. `fd` must be open for reading.
 uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share);
 
+// Whether a process of the host other than this one has the file open (or
+// runs it): an exclusive open must fail then, as it does on Windows, even
+// though such a process knows nothing of our share modes.
+bool HeldByOtherProcess(const struct stat& st);
+
 // Widens the gap between check and registration, so tests can show that
 // racing opens of several processes are still decided one at a time.
 void SetShareRegisterDelayForTesting(uint32_t ms);

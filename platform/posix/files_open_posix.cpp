@@ -65,7 +65,11 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
   bool created = !file.exists;
   struct stat st;
   fstat(fd, &st);
-  if (uint32_t err = RegisterShare(fd, st, bits, share)) {
+  uint32_t share_error = RegisterShare(fd, st, bits, share);
+  if (!share_error && share == 0 && bits != 0 && !created && HeldByOtherProcess(st)) {
+    share_error = kErrorSharingViolation;
+  }
+  if (uint32_t err = share_error) {
     close(fd);
     if (created && disposition == Disposition::kCreateNew) unlink(file.host.c_str());
     return Fail(err);

@@ -88,7 +88,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Whether a process of the host has the file open (or runs it).
-bool AnyProcessHolds(const struct stat& target) {
+bool AnyProcessHolds(const struct stat& target, pid_t except = 0) {
   DIR* proc = opendir("/proc");
   if (!proc) return false;
   bool found = false;
@@ -96,6 +96,7 @@ bool AnyProcessHolds(const struct stat& target) {
     struct dirent* e = readdir(proc);
     if (!e) break;
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    if (except != 0 && std::atoi(e->d_name) == except) continue;
     std::string base = std::string("/proc/") + e->d_name;
     struct stat st;
     if (stat((base + "/exe").c_str(), &st) == 0 && SameFile(st, target)) {
@@ -132,6 +133,8 @@ uint32_t AccessBits(uint32_t desired_access) {
   if (desired_access & (kGenericAll | kDelete)) bits |= kAccessDelete;
   return bits;
 }
+
+bool HeldByOtherProcess(const struct stat& st) { return AnyProcessHolds(st, getpid()); }
 
 void SetShareRegisterDelayForTesting(uint32_t ms) { register_delay_ms = ms; }
 

@@ -277,7 +277,12 @@ TEST_F(FilesShare, InUseSeesAnyProcessOfTheHost) {
   OtherProcess foreign([&] { return open(host.c_str(), O_RDONLY) >= 0; });
   ASSERT_TRUE(foreign.succeeded());
   EXPECT_TRUE(IsFileInUse("c:\\SHARED.DAT"));
+  // An exclusive open sees it too; sharing opens cannot know its intent.
+  EXPECT_FALSE(Open(kR, 0));
+  EXPECT_EQ(GetLastError(), kErrorSharingViolation);
+  EXPECT_TRUE(Open(kRW, kShareRW));
   foreign.Release();
+  EXPECT_TRUE(Open(kR, 0));
   EXPECT_FALSE(IsFileInUse("C:\\shared.dat"));
   auto mine = Open(kR, kShareAll);
   EXPECT_TRUE(IsFileInUse("C:\\shared.dat"));  // this process counts too
