@@ -1,9 +1,11 @@
 // Which prefix a process uses, and what it makes of that prefix's machine.ini.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/machine.h"
 #include "tests/support/temp_prefix.h"
@@ -131,6 +133,27 @@ TEST(MachineIni, MachineIsCachedUntilUsePrefix) {
   UsePrefix(prefix.dir());
   EXPECT_EQ(Machine().user_name, "second");
   EXPECT_EQ(before.user_name, "first");  // earlier references stay valid
+}
+
+// References handed out by Machine() must survive another thread switching
+// prefixes underneath.
+TEST(MachineIni, SwitchingPrefixesWhileOtherThreadsReadIsSafe) {
+  TempPrefix one({.prefix = "", .user = "one"});
+  TempPrefix two({.prefix = "", .user = "two"});
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const MachineInfo& m = Machine();
+      const std::string user = m.user_name;
+      if (user != "one" && user != "two") ++bad;
+      if (PrefixDir().empty()) ++bad;
+    }
+  });
+  for (int i = 0; i < 300; ++i) UsePrefix(i % 2 ? one.dir() : two.dir());
+  stop = true;
+  reader.join();
+  EXPECT_EQ(bad, 0);
 }
 
 struct DamageCase {
