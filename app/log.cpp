@@ -34,13 +34,7 @@ void WriteLine(const std::string& path, const std::string& line) {
   std::fclose(file);
 
   platform::FileInfo info;
-  if (!platform::GetFileInfo(path, &info) || info.size <= kLogSizeLimit) return;
-  if (platform::DeleteFile(path)) return;
-  // A log that cannot be deleted (read-only, say) is emptied instead, so it
-  // never keeps growing past the limit.
-  platform::SetFileAttributes(path, platform::kAttrNormal);
-  if (platform::DeleteFile(path)) return;
-  if (std::FILE* truncated = platform::OpenStream(path, "wb")) std::fclose(truncated);
+  if (platform::GetFileInfo(path, &info) && info.size > kLogSizeLimit) platform::DeleteFile(path);
 }
 
 }  // namespace

@@ -64,13 +64,6 @@ TEST_F(LogTest, LogIsDeletedAfterTheWriteThatTakesItPastTheLimit) {
   EXPECT_EQ(Log().size(), line);
 }
 
-TEST_F(LogTest, ALogThatCannotBeDeletedIsEmptiedInstead) {
-  prefix_->WriteHostFile(log_host_, std::string(kLogSizeLimit, 'x'));
-  ASSERT_TRUE(platform::SetFileAttributes(LogFilePath(), platform::kAttrReadOnly));
-  LogLine("one more");
-  EXPECT_LE(Log().size(), kLogSizeLimit);
-}
-
 TEST_F(LogTest, LongMessagesAreCutAndLoggingNeverFails) {
   LogLine("%s", std::string(10'000, 'm').c_str());
   EXPECT_EQ(Log().size(), kStampBytes + kLogMessageLimit - 1);
