@@ -2,20 +2,11 @@
 #include <cctype>
 
 #include "platform/machine_internal.h"
+#include "platform/name_case.h"
 #include "platform/shell_folders.h"
 
 namespace kst::platform::machine_internal {
 namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return i == a.size() && !b[i];
-}
 
 bool IsVistaOrLater(const OsVersion& os) { return os.platform_id == kPlatformNt && os.major >= 6; }
 
@@ -202,7 +193,7 @@ std::string DefaultEnvironmentValue(const MachineInfo& info, const std::string& 
       {"LOCALAPPDATA", IsVistaOrLater(info.os) ? f.local_app_data : ""},
   };
   for (const auto& entry : table) {
-    if (EqualsNoCase(name, entry.name)) return entry.value;
+    if (NamesEqualNoCase(name, entry.name)) return entry.value;
   }
   return "";
 }

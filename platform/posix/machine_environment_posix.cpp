@@ -1,8 +1,8 @@
-#include <cctype>
 #include <cstdlib>
 
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
+#include "platform/name_case.h"
 
 namespace kst::platform {
 
@@ -10,9 +10,7 @@ std::string GetEnvironmentVariable(const std::string& name) {
   if (name.empty() || name.find('=') != std::string::npos) return "";
   // Windows names have no case, host names do: accept the spelling given and
   // the upper-case one (KESTREL_ENV_windir or KESTREL_ENV_WINDIR).
-  std::string upper = name;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  for (const std::string& spelling : {name, upper}) {
+  for (const std::string& spelling : {name, UpperAscii(name)}) {
     const char* host = std::getenv(("KESTREL_ENV_" + spelling).c_str());
     if (host) return host;
   }
