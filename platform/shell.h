@@ -36,7 +36,7 @@ struct ShellLink {
   std::string arguments;    // command-line text after the target
   std::string working_dir;  // Windows path, may be empty
   std::string description;
-  std::string icon_path;    // empty: the target's own icon
+  std::string icon_path;  // empty: the target's own icon
   int icon_index = 0;
 };
 
@@ -61,8 +61,8 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line);
 inline constexpr int kSwHide = 0;
 inline constexpr int kSwShowNormal = 1;
 
-inline constexpr uint32_t kStillActive = 259;          // GetExitCodeProcess while running
-inline constexpr uint32_t kErrorBadExeFormat = 193;    // not an executable of this host
+inline constexpr uint32_t kStillActive = 259;        // GetExitCodeProcess while running
+inline constexpr uint32_t kErrorBadExeFormat = 193;  // not an executable of this host
 
 // CreateProcess with a command line: its first token (quoted or not) names the
 // program. A name without a folder is looked for in the system folder, then
@@ -72,8 +72,7 @@ inline constexpr uint32_t kErrorBadExeFormat = 193;    // not an executable of t
 // sets last error (2 missing program, 193 not executable on this host).
 class Process;
 std::unique_ptr<Process> StartProcess(std::string_view command_line,
-                                      std::string_view working_dir = {},
-                                      int show = kSwShowNormal);
+                                      std::string_view working_dir = {}, int show = kSwShowNormal);
 
 // A started program (CreateProcess). Destroying the object does not end the
 // program; a program that is still running is then reaped in the background.

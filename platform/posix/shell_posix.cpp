@@ -275,8 +275,8 @@ uint32_t AsShellResult(uint32_t error) {
 // --- Shell links ---------------------------------------------------------------
 
 bool WriteShellLink(std::string_view link_path, const ShellLink& link) {
-  for (const std::string* field : {&link.target, &link.arguments, &link.working_dir,
-                                   &link.description, &link.icon_path}) {
+  for (const std::string* field :
+       {&link.target, &link.arguments, &link.working_dir, &link.description, &link.icon_path}) {
     if (field->find_first_of("\r\n") != std::string::npos) {
       SetLastError(kErrorInvalidParameter);
       return false;
@@ -472,7 +472,8 @@ uint32_t ShellExecute(std::string_view verb, std::string_view file, std::string_
   if (attributes & kAttrDirectory) {
     if (!EqualsNoCase(verb_name, "open") && !EqualsNoCase(verb_name, "explore"))
       return kSeErrNoAssociation;
-    return AsShellResult(Run("\"" + WindowsFolder() + "\\explorer.exe\" \"" + path + "\"", directory));
+    return AsShellResult(
+        Run("\"" + WindowsFolder() + "\\explorer.exe\" \"" + path + "\"", directory));
   }
   size_t slash = path.find_last_of("\\/");
   size_t dot = path.rfind('.');

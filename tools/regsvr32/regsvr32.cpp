@@ -70,7 +70,8 @@ int RegisterOne(const std::string& server, bool unregister, bool install, bool c
   if (install) {
     auto fn = reinterpret_cast<InstallFn>(dlsym(lib, "DllInstall"));
     if (!fn) {
-      if (!silent) std::fprintf(stderr, "%s: DllInstall entry point was not found.\n", server.c_str());
+      if (!silent)
+        std::fprintf(stderr, "%s: DllInstall entry point was not found.\n", server.c_str());
       dlclose(lib);
       return kFailEntry;
     }
@@ -104,8 +105,7 @@ int main(int argc, char** argv) {
     }
   }
   if (servers.empty() || (no_register && !install)) {
-    if (!silent)
-      std::fprintf(stderr, "Usage: regsvr32 [/u] [/s] [/n] [/i[:cmdline]] dllname\n");
+    if (!silent) std::fprintf(stderr, "Usage: regsvr32 [/u] [/s] [/n] [/i[:cmdline]] dllname\n");
     return kFailArgs;
   }
   int result = 0;

@@ -1,0 +1,63 @@
+#include "app/command_line.h"
+
+#include <cctype>
+
+namespace kst::app {
+namespace {
+
+bool SameNoCase(std::string_view a, const char* word) {
+  std::string_view w(word);
+  if (a.size() != w.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != w[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TrimQuotes(std::string_view text) {
+  if (!text.empty() && text.front() == '"') text.remove_prefix(1);
+  if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+  return std::string(text);
+}
+
+CommandWord ParseCommandWord(std::string_view command_line) {
+  const std::string word = TrimQuotes(command_line);
+  if (word.empty()) return CommandWord::kNone;
+  if (SameNoCase(word, "uninstall")) return CommandWord::kUninstall;
+  if (SameNoCase(word, "login")) return CommandWord::kLogin;
+  if (SameNoCase(word, "quit")) return CommandWord::kQuit;
+  if (SameNoCase(word, "stop")) return CommandWord::kStop;
+  return CommandWord::kPath;
+}
+
+bool IsUninstallWord(std::string_view untrimmed_command_line) {
+  return SameNoCase(untrimmed_command_line, "uninstall");
+}
+
+std::string JoinArguments(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += ' ';
+    const bool quote = arg.find_first_of(" \t") != std::string::npos;
+    if (quote) line += '"';
+    line += arg;
+    if (quote) line += '"';
+  }
+  return line;
+}
+
+std::vector<std::string> SplitPathList(std::string_view list) {
+  std::vector<std::string> items;
+  while (!list.empty()) {
+    size_t bar = list.find('|');
+    std::string_view item = list.substr(0, bar);
+    if (!item.empty()) items.emplace_back(item);
+    if (bar == std::string_view::npos) break;
+    list.remove_prefix(bar + 1);
+  }
+  return items;
+}
+
+}  // namespace kst::app

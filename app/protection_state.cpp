@@ -1,0 +1,51 @@
+// Disable, Enable and the state that follows the protection switches.
+#include "app/string_table.h"
+#include "app/switchboard.h"
+
+namespace kst::app {
+namespace {
+
+constexpr uint32_t kIdsActiveProtectEnabled = 57923;
+constexpr uint32_t kIdsActiveProtectDisabled = 57924;
+
+}  // namespace
+
+void Switchboard::ApplyProtectionState() {
+  std::string tip = LoadString(kIdsProductName);
+  if (!app_.disabled)
+    tip += LoadString(app_.active_protect ? kIdsActiveProtectEnabled : kIdsActiveProtectDisabled);
+  tray_.SetTooltipText(tip);
+  if (app_.active_protect) {
+    features_.StartMonitor();
+  } else {
+    features_.StopMonitor();
+  }
+}
+
+void Switchboard::Disable() {
+  app_.disabled = true;
+  if (app_.logged_in) {
+    features_.Logout();
+    OnLoggedOut();
+  }
+  if (state_ == WindowState::kShown) HideMainWindow();
+  UpdateTray();
+  RegisterContextMenu(false);
+  ApplyProtectionState();
+  if (app_.pepg_hook_up) {
+    features_.PpsUiTerm();
+    app_.pepg_hook_up = false;
+  }
+}
+
+void Switchboard::Enable() {
+  app_.disabled = false;
+  UpdateTray();
+  features_.ShowStartupDialog();
+  features_.RunStartupQuickScan(window_);
+  RegisterContextMenu(true);
+  ApplyProtectionState();
+  if (app_.pepg_active && !app_.pepg_hook_up) app_.pepg_hook_up = features_.PpsUiInit() != 0;
+}
+
+}  // namespace kst::app

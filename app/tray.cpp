@@ -1,0 +1,189 @@
+#include "app/tray.h"
+
+#include <cstdio>
+
+#include "app/log.h"
+#include "app/panel_messages.h"
+#include "platform/clock.h"
+#include "platform/machine.h"
+
+namespace kst::app {
+namespace {
+
+constexpr size_t kMaxTip = 63;
+constexpr uint32_t kRetryDelayMs = 3'000;
+
+bool IsXp() {
+  const platform::OsVersion& os = platform::Machine().os;
+  return os.platform_id == platform::kPlatformNt && os.major == 5 && os.minor == 1;
+}
+
+const char* StateName(TrayMenuState state) {
+  switch (state) {
+    case TrayMenuState::kWorking:
+      return "working";
+    case TrayMenuState::kLoggedOut:
+      return "logged out";
+    case TrayMenuState::kPanelVisible:
+      return "panel visible";
+    case TrayMenuState::kPanelHidden:
+      return "panel hidden";
+    case TrayMenuState::kDisabled:
+      return "disabled";
+  }
+  return "?";
+}
+
+}  // namespace
+
+TrayMenu TrayMenuFor(TrayMenuState state) {
+  switch (state) {
+    case TrayMenuState::kWorking:
+      return {};
+    case TrayMenuState::kLoggedOut:
+      return {"login", {{"&Show Kestrel", kCmdShowKestrel}}};
+    case TrayMenuState::kPanelVisible:
+      return {"File", {{"&Hide Kestrel", kCmdHideKestrel}}};
+    case TrayMenuState::kPanelHidden:
+      return {"File2",
+              {{"&Show Kestrel Panel", kCmdShowPanel},
+               {"", 0},
+               {"&Logout Kestrel", kCmdHideKestrel},
+               {"", 0},
+               {"&Disable Kestrel", kCmdDisable}}};
+    case TrayMenuState::kDisabled:
+      return {"file3", {{"Enable Kestrel", kCmdEnable}}};
+  }
+  return {};
+}
+
+int TrayIconFor(TrayMenuState state, bool disabled) {
+  const bool xp = IsXp();
+  switch (state) {
+    case TrayMenuState::kWorking:
+      return xp ? kIconWorkingXp : kIconWorking;
+    case TrayMenuState::kPanelVisible:
+      return xp ? kIconPanelVisibleXp : kIconPanelVisible;
+    default:
+      break;
+  }
+  if (disabled) return xp ? kIconDisabledXp : kIconDisabled;
+  return xp ? kIconNormalXp : kIconNormal;
+}
+
+// --- ConsoleTrayView ---------------------------------------------------------------
+
+void ConsoleTrayView::Print(const char* what, const TrayIconData& data) {
+  std::string line = std::string("Kestrel tray ") + what + ": icon " + std::to_string(data.icon) +
+                     ", \"" + data.tooltip + "\", " + StateName(data.state);
+  const TrayMenu menu = TrayMenuFor(data.state);
+  if (!menu.items.empty()) {
+    line += ", menu " + menu.name + " [";
+    bool first = true;
+    for (const TrayMenuItem& item : menu.items) {
+      if (item.command == 0) continue;
+      if (!first) line += ", ";
+      line += item.text;
+      first = false;
+    }
+    line += "]";
+  }
+  if (line == last_) return;
+  last_ = line;
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+bool ConsoleTrayView::AddIcon(const TrayIconData& data) {
+  last_.clear();
+  Print("shown", data);
+  return true;
+}
+
+void ConsoleTrayView::ModifyIcon(const TrayIconData& data) { Print("changed", data); }
+
+void ConsoleTrayView::RemoveIcon() {
+  last_.clear();
+  std::printf("Kestrel tray removed\n");
+  std::fflush(stdout);
+}
+
+uint32_t ConsoleTrayView::ShowMenu(const TrayMenu& menu, int default_item) { return 0; }
+
+// --- Tray ---------------------------------------------------------------------------
+
+bool Tray::Create(WindowHandle owner, const std::string& tooltip, int icon) {
+  owner_ = owner;
+  data_.tooltip = tooltip.substr(0, kMaxTip);
+  data_.icon = icon;
+  if (!view_) return false;
+  enabled_ = view_->AddIcon(data_);
+  if (!enabled_) {
+    platform::CurrentClock().SleepMs(kRetryDelayMs);
+    enabled_ = view_->AddIcon(data_);
+  }
+  if (!enabled_) LogLine("Can't add icon on shell");
+  return enabled_;
+}
+
+void Tray::Remove() {
+  if (enabled_ && view_) view_->RemoveIcon();
+  enabled_ = false;
+}
+
+void Tray::Update() {
+  if (enabled_ && view_) view_->ModifyIcon(data_);
+}
+
+void Tray::SetIcon(int icon) {
+  data_.icon = icon;
+  Update();
+}
+
+void Tray::SetTooltipText(const std::string& text) {
+  data_.tooltip = text.substr(0, kMaxTip);
+  Update();
+}
+
+void Tray::SetMenuDefaultItem(int position) { data_.default_item = position; }
+
+void Tray::SetWorking() {
+  data_.state = TrayMenuState::kWorking;
+  SetIcon(TrayIconFor(data_.state, false));
+}
+
+void Tray::SetPanelVisible() {
+  data_.state = TrayMenuState::kPanelVisible;
+  SetIcon(TrayIconFor(data_.state, false));
+}
+
+void Tray::SetNormal(bool disabled, bool logged_in) {
+  data_.state = disabled    ? TrayMenuState::kDisabled
+                : logged_in ? TrayMenuState::kPanelHidden
+                            : TrayMenuState::kLoggedOut;
+  SetIcon(TrayIconFor(data_.state, disabled));
+}
+
+void Tray::OnTaskbarCreated() {
+  if (!view_) return;
+  if (enabled_) view_->RemoveIcon();
+  enabled_ = view_->AddIcon(data_);
+}
+
+uint32_t Tray::OnMouse(uint32_t event, bool panel_visible, bool disabled, WindowHandle panel) {
+  if (event == kWmLButtonDblClk) {
+    CurrentEventLoop().PostMessage(panel, kMsgShowRequest, 0, 0);
+    return 0;
+  }
+  if (event != kWmRButtonUp) return 0;
+  if (data_.state == TrayMenuState::kPanelVisible || data_.state == TrayMenuState::kPanelHidden)
+    data_.state = panel_visible ? TrayMenuState::kPanelVisible : TrayMenuState::kPanelHidden;
+  if (disabled) data_.state = TrayMenuState::kDisabled;
+  if (data_.state == TrayMenuState::kWorking || !view_) return 0;
+  const uint32_t command = view_->ShowMenu(TrayMenuFor(data_.state), data_.default_item);
+  // A null message lets the menu close properly once the panel has focus.
+  CurrentEventLoop().PostMessage(panel, 0, 0, 0);
+  return command;
+}
+
+}  // namespace kst::app

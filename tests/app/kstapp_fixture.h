@@ -1,0 +1,219 @@
+// An installed suite on the virtual-time loop: fake clock, scripted view, a
+// feature set that records what the switchboard asks of it, and the tray
+// and panel views recording what they were told.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/features.h"
+#include "app/panel_view.h"
+#include "app/settings_store.h"
+#include "app/switchboard.h"
+#include "app/tray.h"
+#include "app/virtual_time_event_loop.h"
+#include "platform/clock.h"
+#include "tests/app/app_fixture.h"
+#include "ui/scripted_view.h"
+#include "ui/view.h"
+
+namespace kst::testing {
+
+// Records each entry point as "Name" or "Name:argument|argument".
+class RecordingFeatures : public app::Features {
+ public:
+  std::vector<std::string> calls;
+  bool job_pending = false;
+  bool login_succeeds = true;
+  bool password_right = true;
+  int pps_result = 1;
+  int idle_result = 1;
+  uint32_t last_input_tick = 0;
+  // Raised while the feature runs, to see what it overlaps with.
+  std::vector<int> busy_seen;
+  app::Application* app = nullptr;
+
+  void Record(std::string call) { calls.push_back(std::move(call)); }
+  static std::string Joined(const app::PathList& paths) {
+    std::string text;
+    for (const std::string& p : paths) text += (text.empty() ? "" : "|") + p;
+    return text;
+  }
+
+  void InstallMonitor() override { Record("InstallMonitor"); }
+  void StartMonitor() override { Record("StartMonitor"); }
+  void StopMonitor() override { Record("StopMonitor"); }
+  int PpsUiInit() override {
+    Record("PpsUiInit");
+    return pps_result;
+  }
+  void PpsUiTerm() override { Record("PpsUiTerm"); }
+  int IdleUiInit() override {
+    Record("IdleUiInit");
+    return idle_result;
+  }
+  void IdleUiTerm() override { Record("IdleUiTerm"); }
+  uint32_t IdleUiGetLastInputTime() override { return last_input_tick; }
+  void ShowStartupDialog() override { Record("ShowStartupDialog"); }
+  void LoadThreatDatabase() override { Record("LoadThreatDatabase"); }
+  void HandleTrackingCookies() override { Record("HandleTrackingCookies"); }
+  void LoadWebsiteDatabase() override { Record("LoadWebsiteDatabase"); }
+  void SecurelyDelete(app::WindowHandle, const app::PathList& paths) override {
+    Record("SecurelyDelete:" + Joined(paths));
+    if (app) busy_seen.push_back(app->busy);
+  }
+  void EncryptAsExe(app::WindowHandle, const app::PathList& paths) override {
+    Record("EncryptAsExe:" + Joined(paths));
+  }
+  void OpenWithSecureFolder(app::WindowHandle, const std::string& path) override {
+    Record("OpenWithSecureFolder:" + path);
+  }
+  bool DecryptWithSecureFolder(app::WindowHandle, const app::PathList& paths) override {
+    Record("DecryptWithSecureFolder:" + Joined(paths));
+    return true;
+  }
+  void ScanPaths(app::WindowHandle, const app::PathList& paths) override {
+    Record("ScanPaths:" + Joined(paths));
+  }
+  bool Login(app::WindowHandle) override {
+    Record("Login");
+    return login_succeeds;
+  }
+  bool ConfirmPassword(app::WindowHandle) override {
+    Record("ConfirmPassword");
+    return password_right;
+  }
+  void Logout() override { Record("Logout"); }
+  void RestoreSecureFolder(app::WindowHandle) override { Record("RestoreSecureFolder"); }
+  void StartupCleaning(app::WindowHandle) override { Record("StartupCleaning"); }
+  bool QuickScheduleCheck(app::WindowHandle) override {
+    Record("QuickScheduleCheck");
+    if (app) busy_seen.push_back(app->scan_permit);
+    return true;
+  }
+  bool FullScheduleCheck(app::WindowHandle) override {
+    Record("FullScheduleCheck");
+    return true;
+  }
+  void SecureFolderHousekeeping(app::WindowHandle) override { Record("SecureFolderHousekeeping"); }
+  void ProcessCheck(app::WindowHandle) override { Record("ProcessCheck"); }
+  void StartDefinitionsCheck(app::WindowHandle) override { Record("StartDefinitionsCheck"); }
+  bool JobPending() override { return job_pending; }
+  void OpenSettingsPanel(app::WindowHandle, int mode) override {
+    Record("OpenSettingsPanel:" + std::to_string(mode));
+  }
+
+  int Count(const std::string& call) const {
+    int n = 0;
+    for (const std::string& c : calls) n += c == call;
+    return n;
+  }
+  bool Has(const std::string& call) const { return Count(call) > 0; }
+};
+
+class RecordingTrayView : public app::TrayView {
+ public:
+  std::vector<app::TrayIconData> changes;
+  int adds = 0;
+  int removes = 0;
+  int refuse_adds = 0;
+  int menus = 0;
+  uint32_t menu_answer = 0;
+  app::TrayMenu last_menu;
+
+  bool AddIcon(const app::TrayIconData& data) override {
+    ++adds;
+    if (refuse_adds > 0) {
+      --refuse_adds;
+      return false;
+    }
+    changes.push_back(data);
+    return true;
+  }
+  void ModifyIcon(const app::TrayIconData& data) override { changes.push_back(data); }
+  void RemoveIcon() override { ++removes; }
+  uint32_t ShowMenu(const app::TrayMenu& menu, int) override {
+    ++menus;
+    last_menu = menu;
+    return menu_answer;
+  }
+};
+
+class RecordingPanelView : public app::PanelView {
+ public:
+  std::vector<std::string> events;
+  void ShowPanel(bool visible) override { events.push_back(visible ? "shown" : "hidden"); }
+  void ShowPage(int index) override { events.push_back("page " + std::to_string(index)); }
+  void ShowSwitch(app::OptionSwitch which, bool on) override {
+    events.push_back("switch " + std::to_string(static_cast<int>(which)) + (on ? " on" : " off"));
+  }
+  void Report(const std::string& text) override { events.push_back(text); }
+};
+
+class KstAppTest : public InstalledAppTest {
+ protected:
+  void SetUp() override {
+    InstalledAppTest::SetUp();
+    platform::SetClock(&clock_);
+    loop_ = std::make_unique<app::VirtualTimeEventLoop>(&clock_);
+    loop_->set_stall_limit_ms(0);
+    app::SetEventLoop(loop_.get());
+    features_.app = &app_;
+    UseScript("");
+    // The first opening ever posts a show request; most tests start later.
+    app::SetIntSetting(app::kSettingsSection, app::setting::kFirstTime, 1);
+  }
+  void TearDown() override {
+    switchboard_.reset();
+    app::SetEventLoop(nullptr);
+    loop_.reset();
+    ui::SetView(nullptr);
+    platform::SetClock(nullptr);
+    InstalledAppTest::TearDown();
+  }
+
+  void UseScript(const std::string& script) {
+    ui::SetView(nullptr);
+    view_ = std::make_unique<ui::ScriptedView>(script, "");
+    ui::SetView(view_.get());
+  }
+
+  // Opens the panel on the loop (as the start-up's last step does).
+  app::Switchboard& OpenPanel() {
+    switchboard_ = std::make_unique<app::Switchboard>(app_, features_, tray_, panel_);
+    switchboard_->Open();
+    loop_->RunUntilIdle();
+    return *switchboard_;
+  }
+
+  void SetHandOff(const char* name, const std::string& value) {
+    ASSERT_TRUE(
+        app::WriteRegString(platform::RegRoot::kCurrentUser, app::kSettingsKey, name, value));
+  }
+  std::string HandOff(const char* name) {
+    return app::ReadRegString(platform::RegRoot::kCurrentUser, app::kSettingsKey, name);
+  }
+  // A file in the prefix, returned as its Windows path.
+  std::string MakeFile(const std::string& name) {
+    const std::string path = std::string("C:\\") + name;
+    prefix_->WriteHostFile(prefix_->Host(path), "data");
+    return path;
+  }
+  std::vector<std::string> Transcript() const { return view_->transcript(); }
+
+  platform::FakeClock clock_;
+  std::unique_ptr<app::VirtualTimeEventLoop> loop_;
+  std::unique_ptr<ui::ScriptedView> view_;
+  app::Application app_;
+  RecordingFeatures features_;
+  RecordingTrayView tray_view_;
+  app::Tray tray_{&tray_view_};
+  RecordingPanelView panel_;
+  std::unique_ptr<app::Switchboard> switchboard_;
+};
+
+}  // namespace kst::testing

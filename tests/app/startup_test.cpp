@@ -1,0 +1,233 @@
+// Start-up, exit and uninstall of the program, in-process on the
+// virtual-time loop.
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/install_registration.h"
+#include "app/paths.h"
+#include "app/setting_names.h"
+#include "app/settings_store.h"
+#include "app/statistics.h"
+#include "app/uninstall.h"
+#include "platform/files.h"
+#include "platform/power.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/sync.h"
+#include "tests/app/kstapp_fixture.h"
+
+namespace kst::app {
+namespace {
+
+using platform::RegRoot;
+using testing::KstAppTest;
+using testing::ReadHostFile;
+
+using StartupTest = KstAppTest;
+
+const std::string kExe = std::string(testing::kInstallDir) + "\\KstApp.exe";
+
+std::string DefaultValue(RegRoot root, const std::string& key) {
+  return ReadRegString(root, key, "");
+}
+
+TEST_F(StartupTest, StartsUpInOrderRegistersTheInstallationAndEndsOnQuit) {
+  SetIntSetting(kSettingsSection, setting::kPps, 1);
+  KstApp program(app_, features_, &tray_view_, panel_);
+  ASSERT_TRUE(program.StartUp(""));
+  EXPECT_EQ(features_.calls,
+            (std::vector<std::string>{"InstallMonitor", "PpsUiInit", "ShowStartupDialog",
+                                      "LoadThreatDatabase", "HandleTrackingCookies",
+                                      "LoadWebsiteDatabase"}));
+  EXPECT_EQ(ReadStatistic(setting::kPwdProtect), 1);
+  int32_t start = 0;
+  EXPECT_TRUE(GetIntSetting(kSettingsSection, setting::kReportTime, &start));
+  EXPECT_TRUE(GetIntSetting(kSettingsSection, setting::kReportTime1, &start));
+
+  // Installation facts the program repairs at every start.
+  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "\"" + kExe + "\"");
+  EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, ".vxf"), "vxffile");
+  EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile"), "vxf file type");
+  EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile\\DefaultIcon"), kExe + ",1");
+  EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile\\shell\\open\\command"),
+            "\"" + kExe + "\" \"%1\"");
+  EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile\\shellex\\IconHandler"),
+            kIconHandlerClsid);
+  const ShortcutPlaces places = KestrelShortcutPlaces();
+  for (const std::string& link_path : places.program_links) {
+    platform::ShellLink link;
+    ASSERT_TRUE(platform::ReadShellLink(link_path, &link)) << link_path;
+    EXPECT_EQ(link.target, kExe);
+    EXPECT_EQ(link.arguments, "login");
+    EXPECT_EQ(link.working_dir, std::string(testing::kInstallDir) + "\\");
+  }
+  for (const std::string& link_path : places.uninstall_links) {
+    platform::ShellLink link;
+    ASSERT_TRUE(platform::ReadShellLink(link_path, &link)) << link_path;
+    EXPECT_EQ(link.arguments, "uninstall");  // no uninstall.exe: the program itself
+  }
+
+  SetHandOff(setting::kCmdLine, "quit");
+  program.RunPanel();
+  program.Exit();
+  // The mutex is free again.
+  auto mutex = platform::NamedMutex::Create(kInstanceMutexName);
+  EXPECT_TRUE(mutex->owned());
+  EXPECT_FALSE(mutex->already_exists());
+}
+
+TEST_F(StartupTest, SecondInstanceHandsOverItsCommandLineAndEnds) {
+  auto running = platform::NamedMutex::Create(kInstanceMutexName);
+  ASSERT_TRUE(running->owned());
+  KstApp program(app_, features_, &tray_view_, panel_);
+  EXPECT_FALSE(program.StartUp("\"C:\\some file.vxf\""));
+  program.Exit();
+  EXPECT_EQ(HandOff(setting::kCmdLine), "\"C:\\some file.vxf\"");
+  EXPECT_TRUE(features_.calls.empty());  // no panel work at all
+  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
+}
+
+TEST_F(StartupTest, MissingBrowserKeyEndsWithTheSystemsText) {
+  ASSERT_EQ(platform::RegDeleteTree(platform::RootKey(RegRoot::kCurrentUser),
+                                    "Software\\Microsoft\\Internet Explorer"),
+            0u);
+  KstApp program(app_, features_, &tray_view_, panel_);
+  EXPECT_FALSE(program.StartUp(""));
+  const auto transcript = Transcript();
+  ASSERT_EQ(transcript.size(), 1u);
+  EXPECT_NE(transcript[0].find("\"caption\":\"Warning!\""), std::string::npos) << transcript[0];
+  EXPECT_NE(transcript[0].find("The system cannot find the file specified."), std::string::npos);
+}
+
+TEST_F(StartupTest, LanguageIdZeroOrAMissingLibraryWritesNoCaptions) {
+  for (const char* langid : {"0", "7"}) {
+    WriteRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kLangId, langid);
+    KstApp program(app_, features_, &tray_view_, panel_);
+    ASSERT_TRUE(program.StartUp(""));
+    EXPECT_FALSE(app_.language_loaded);
+    for (const CaptionValue& caption : kCaptionValues)
+      EXPECT_EQ(HandOff(caption.value), "") << caption.value;
+    program.Exit();
+  }
+}
+
+TEST(StartupRightsTest, UninstallInAnyCaseNeedsAnAdministrator) {
+  for (const char* word : {"uninstall", "UNINSTALL", "UnInstall"}) {
+    SCOPED_TRACE(word);
+    testing::TempPrefix prefix([] {
+      platform::CreateMachineOptions options;
+      options.admin = false;
+      return options;
+    }());
+    OverrideExecutablePath(std::string(testing::kInstallDir) + "\\KstApp.exe");
+    ui::ScriptedView view("", "");
+    ui::SetView(&view);
+    Application app;
+    testing::RecordingFeatures features;
+    testing::RecordingPanelView panel;
+    KstApp program(app, features, nullptr, panel);
+    EXPECT_FALSE(program.StartUp(word));
+    ui::SetView(nullptr);
+    OverrideExecutablePath("");
+    ASSERT_EQ(view.transcript().size(), 1u);
+    EXPECT_NE(
+        view.transcript()[0].find("Only administrator has the right to run this program file."),
+        std::string::npos);
+    EXPECT_NE(view.transcript()[0].find("\"caption\":\"Kestrel - Warning!\""), std::string::npos);
+  }
+}
+
+// --- Uninstall ---------------------------------------------------------------------
+
+class UninstallTest : public KstAppTest {
+ protected:
+  std::string InstallFile(const std::string& name) {
+    const std::string path = std::string(testing::kInstallDir) + "\\" + name;
+    prefix_->WriteHostFile(prefix_->Host(path), "program file");
+    return path;
+  }
+};
+
+TEST_F(UninstallTest, RemovesTheSuiteAndDeletesFilesInUseAtTheNextRestart) {
+  InstallFile("KstApp.exe");
+  InstallFile("License.txt");
+  const std::string locked = InstallFile("ReadMe.txt");
+  InstallFile("kgdownload\\kgseed.dat");
+  KstApp program(app_, features_, &tray_view_, panel_);
+  ASSERT_TRUE(program.StartUp(""));
+  ASSERT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "\"" + kExe + "\"");
+  // A read-only file cannot be deleted now (access denied).
+  ASSERT_TRUE(platform::SetFileAttributes(locked, platform::kAttrReadOnly));
+  app_.uninstall_requested = true;
+  app_.restart_after_uninstall = true;
+  program.Exit();
+
+  EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, ".vxf"), "");
+  EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile"), "");
+  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kDir), "");
+  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
+  const ShortcutPlaces places = KestrelShortcutPlaces();
+  for (const std::string& link : places.program_links) EXPECT_EQ(PathKind(link), -1) << link;
+  for (const std::string& link : places.uninstall_links) EXPECT_EQ(PathKind(link), -1) << link;
+  EXPECT_EQ(PathKind(places.user_programs_folder), -1);
+  EXPECT_EQ(PathKind(kExe), -1);
+  EXPECT_EQ(PathKind(std::string(testing::kInstallDir) + "\\License.txt"), -1);
+  EXPECT_EQ(PathKind(std::string(testing::kInstallDir) + "\\kgdownload"), -1);
+  EXPECT_EQ(PathKind(locked), -1);
+  // The locked file waits under a temporary name for the restart.
+  platform::FileFinder finder;
+  platform::FindData found;
+  ASSERT_TRUE(finder.First(std::string(testing::kInstallDir) + "\\tmp*.TMP", &found));
+  const std::string waiting = std::string(testing::kInstallDir) + "\\" + found.name;
+  EXPECT_EQ(platform::PendingPowerRequest(), platform::PowerRequest::kRestart);
+
+  platform::CloseRegistryHives();
+  const auto reboot =
+      testing::RunTool({testing::ToolPath("kst-machine"), "reboot"}, prefix_->dir());
+  ASSERT_EQ(reboot.exit_code, 0) << reboot.output;
+  EXPECT_EQ(PathKind(waiting), -1);
+  EXPECT_EQ(platform::PendingPowerRequest(), platform::PowerRequest::kNone);
+}
+
+TEST_F(UninstallTest, NoRestartAskedMeansNoRequest) {
+  KstApp program(app_, features_, &tray_view_, panel_);
+  ASSERT_TRUE(program.StartUp(""));
+  app_.uninstall_requested = true;
+  program.Exit();
+  EXPECT_EQ(platform::PendingPowerRequest(), platform::PowerRequest::kNone);
+}
+
+class Win9xRestartTest : public ::testing::Test {
+ protected:
+  testing::TempPrefix prefix_{[] {
+    platform::CreateMachineOptions options;
+    options.os = "98";
+    return options;
+  }()};
+  std::string WininitHost() { return prefix_.Host("C:\\Windows\\WININIT.INI"); }
+};
+
+TEST_F(Win9xRestartTest, NewEntryOpensAnExistingRenameSectionAndKeepsItsEntries) {
+  prefix_.WriteHostFile(prefix_.Host("C:\\Kestrel\\ReadMe.txt"), "x");
+  prefix_.WriteHostFile(
+      WininitHost(),
+      "; set up by an installer\r\n[RENAME]\r\nNUL=C:\\OLD.TXT\r\nC:\\A.TXT=C:\\B.TXT\r\n");
+  ASSERT_TRUE(DeleteAtNextRestart("C:\\Kestrel\\ReadMe.txt", "C:\\Kestrel\\"));
+  EXPECT_EQ(ReadHostFile(WininitHost()),
+            "; set up by an installer\r\n[rename]\r\nNUL=C:\\Kestrel\\ReadMe.txt\r\n"
+            "NUL=C:\\OLD.TXT\r\nC:\\A.TXT=C:\\B.TXT\r\n");
+}
+
+TEST_F(Win9xRestartTest, MissingWininitGetsJustTheNewSection) {
+  prefix_.WriteHostFile(prefix_.Host("C:\\Kestrel\\Long File Name.txt"), "x");
+  ASSERT_TRUE(DeleteAtNextRestart("C:\\Kestrel\\Long File Name.txt", "C:\\Kestrel\\"));
+  EXPECT_EQ(ReadHostFile(WininitHost()), "[rename]\r\nNUL=C:\\Kestrel\\LONGFI~1.TXT\r\n");
+  EXPECT_EQ(platform::RunPendingFileOperations(), 1);
+  EXPECT_EQ(PathKind("C:\\Kestrel\\Long File Name.txt"), -1);
+}
+
+}  // namespace
+}  // namespace kst::app
