@@ -126,7 +126,7 @@ DosState ReadDosState(const std::string& host, const struct stat& st) {
 uint32_t WriteDosState(const std::string& host, const struct stat& st, const DosState& state) {
   std::optional<std::string> bits;
   if (state.hidden_system) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "0x%x", state.hidden_system);
     bits = text;
   }
