@@ -8,6 +8,7 @@
 namespace kst::app {
 namespace {
 
+using testing::kInstallDir;
 using testing::RunTool;
 using testing::ToolPath;
 
@@ -75,6 +76,9 @@ TEST_F(KstSettingsToolTest, MistakesGiveOneLineAndExitCodeTwo) {
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     EXPECT_NE(result.output.find("\"dir\""), std::string::npos) << result.output;
   }
+  // Registry values need no kst_sys.ini, so "dir" itself can be set again.
+  ASSERT_EQ(Run({"set", "dir", kInstallDir}).exit_code, 0);
+  EXPECT_EQ(Run({"get", "pps"}).output, "not set\n");
 }
 
 }  // namespace

@@ -204,7 +204,11 @@ int main(int argc, char** argv) {
     info = kst::app::FindSetting(args[1]);
     if (info == nullptr) return Fail(kExitUsage, "unknown setting \"" + args[1] + "\"");
   }
-  if (kst::app::SettingsIniPath().empty()) {
+  // Registry values need no kst_sys.ini, and "dir" itself must be settable.
+  const bool in_registry = info != nullptr && info->store != SettingStore::kIniInt &&
+                           info->store != SettingStore::kIniString &&
+                           info->store != SettingStore::kIniStruct;
+  if (!in_registry && kst::app::SettingsIniPath().empty()) {
     return Fail(kExitUsage,
                 "HKEY_LOCAL_MACHINE\\Software\\Quillon\\kstguard has no \"dir\": no "
                 "installation here");
