@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/machine.h"
@@ -234,6 +235,9 @@ struct Store {
     // child with a locked mutex and a connection caught mid-write.
     pthread_atfork([] { Instance().mu.lock(); }, [] { Instance().mu.unlock(); },
                    [] { Instance().mu.unlock(); });
+    // The last process to close a hive folds its write-ahead log back into
+    // the .reg.db file, so a finished program leaves one complete file.
+    std::atexit(CloseAll);
   }
   static Store& Instance() {
     static Store* store = new Store;  // never destroyed: used from exit handlers
