@@ -12,10 +12,10 @@ namespace kst::platform {
 namespace {
 
 enum Token : uint32_t {
-  kStar = 0x80000000u,     // any run of characters
-  kDosStar,                // any run that does not take the name's last '.'
-  kDosQm,                  // one character; nothing at a '.' or the end
-  kDosDot,                 // a '.', or nothing at the end
+  kStar = 0x80000000u,  // any run of characters
+  kDosStar,             // any run that does not take the name's last '.'
+  kDosQm,               // one character; nothing at a '.' or the end
+  kDosDot,              // a '.', or nothing at the end
 };
 
 std::vector<uint32_t> CodePoints(std::string_view text) {

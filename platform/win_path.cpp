@@ -9,7 +9,8 @@ uint32_t CheckComponent(std::string_view name, bool wildcards) {
   if (name.size() > kMaxComponentBytes) return kErrorFilenameExcedRange;
   for (char c : name) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|') return kErrorInvalidName;
+    if (u < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|')
+      return kErrorInvalidName;
     if ((c == '*' || c == '?') && !wildcards) return kErrorInvalidName;
   }
   return kErrorSuccess;
@@ -103,7 +104,8 @@ std::string FormatWinPath(const WinPath& path, bool keep_trailing_separator) {
     if (i > 0) out.push_back('\\');
     out += path.parts[i];
   }
-  if (keep_trailing_separator && path.trailing_separator && !path.parts.empty()) out.push_back('\\');
+  if (keep_trailing_separator && path.trailing_separator && !path.parts.empty())
+    out.push_back('\\');
   return out;
 }
 

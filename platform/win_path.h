@@ -10,9 +10,9 @@
 namespace kst::platform {
 
 struct WinPath {
-  char drive = 'C';                // upper case
-  std::vector<std::string> parts;  // below the drive root, never "." or ".."
-  bool trailing_separator = false; // the text ended in "\" below the root
+  char drive = 'C';                 // upper case
+  std::vector<std::string> parts;   // below the drive root, never "." or ".."
+  bool trailing_separator = false;  // the text ended in "\" below the root
 };
 
 // Longest component and path we accept; longer input is refused, never cut.

@@ -182,7 +182,8 @@ bool SetFileAttributes(std::string_view path, uint32_t attributes) {
   } else if (files_host::IsReadOnlyMode(st)) {
     final_mode |= S_IWUSR;
   }
-  if (files_host::IsReadOnlyMode(st) && chmod(file.host.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+  if (files_host::IsReadOnlyMode(st) &&
+      chmod(file.host.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
     return files_host::FailErrno(errno);
   }
   files_host::DosState state;

@@ -44,7 +44,8 @@ bool FileFinder::First(std::string_view pattern, FindData* out) {
   if (uint32_t err = ParseWinPath(pattern, files_host::CurrentDirectory(), true, &parsed)) {
     return files_host::Fail(err);
   }
-  if (parsed.parts.empty() || parsed.trailing_separator) return files_host::Fail(kErrorFileNotFound);
+  if (parsed.parts.empty() || parsed.trailing_separator)
+    return files_host::Fail(kErrorFileNotFound);
   std::string mask = parsed.parts.back();
   parsed.parts.pop_back();
   bool wild = mask.find_first_of("*?") != std::string::npos;

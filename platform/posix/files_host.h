@@ -32,8 +32,8 @@ std::string DriveDir(char letter);
 std::string JoinHost(const std::string& dir, std::string_view name);
 
 struct HostFile {
-  WinPath win;             // the full Windows path, parsed
-  std::string host;        // host path; its missing tail keeps the given case
+  WinPath win;       // the full Windows path, parsed
+  std::string host;  // host path; its missing tail keeps the given case
   bool exists = false;
   bool parent_exists = false;  // the folder that holds it exists
   struct stat st {};           // valid when exists (symlinks followed)

@@ -21,7 +21,7 @@ FileTime FromTimespec(const struct timespec& ts) {
 
 struct timespec ToTimespec(FileTime ft) {
   int64_t sec = UnixFromFileTime(ft);
-  struct timespec ts{};
+  struct timespec ts {};
   ts.tv_sec = static_cast<time_t>(sec);
   ts.tv_nsec = static_cast<long>((ft % kTicksPerSecond) * 100);
   return ts;
@@ -37,7 +37,7 @@ HostTimes TimesOf(const std::string& host, const struct stat& st) {
   times.last_write = FromTimespec(st.st_mtim);
   // Without a birth time, the older of the change and write times is the
   // closest the host knows.
-  struct statx stx{};
+  struct statx stx {};
   if (statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME)) {
     times.creation = FromTimespec({stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec});
   } else {

@@ -18,8 +18,8 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
     return Fail(kErrorInvalidParameter);
   }
   uint32_t bits = AccessBits(access);
-  bool truncates = disposition == Disposition::kCreateAlways ||
-                   disposition == Disposition::kTruncateExisting;
+  bool truncates =
+      disposition == Disposition::kCreateAlways || disposition == Disposition::kTruncateExisting;
   if (disposition == Disposition::kTruncateExisting && !(bits & kAccessWrite)) {
     return Fail(kErrorInvalidParameter);
   }
@@ -160,9 +160,12 @@ bool File::Write(const void* buffer, size_t size, size_t* done) {
 
 bool File::Seek(int64_t offset, SeekFrom from, uint64_t* position) {
   if (!impl_ || impl_->fd < 0) return files_host::Fail(kErrorInvalidHandle);
-  int whence = from == SeekFrom::kBegin ? SEEK_SET : from == SeekFrom::kCurrent ? SEEK_CUR : SEEK_END;
+  int whence = from == SeekFrom::kBegin     ? SEEK_SET
+               : from == SeekFrom::kCurrent ? SEEK_CUR
+                                            : SEEK_END;
   off_t pos = lseek(impl_->fd, static_cast<off_t>(offset), whence);
-  if (pos < 0) return files_host::Fail(errno == EINVAL ? kErrorNegativeSeek : Win32ErrorFromErrno(errno));
+  if (pos < 0)
+    return files_host::Fail(errno == EINVAL ? kErrorNegativeSeek : Win32ErrorFromErrno(errno));
   if (position) *position = static_cast<uint64_t>(pos);
   return true;
 }

@@ -36,7 +36,8 @@ uint32_t CopyHostFile(const HostFile& from, const std::string& to_host, bool rep
                       bool write_through) {
   int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (in < 0) return Win32ErrorFromErrno(errno);
-  if (uint32_t err = RegisterShare(in, from.st, kAccessRead, kShareRead | kShareWrite | kShareDelete)) {
+  if (uint32_t err =
+          RegisterShare(in, from.st, kAccessRead, kShareRead | kShareWrite | kShareDelete)) {
     close(in);
     return err;
   }
@@ -75,7 +76,7 @@ uint32_t CopyHostFile(const HostFile& from, const std::string& to_host, bool rep
   if (!result && futimens(out, times) != 0) result = Win32ErrorFromErrno(errno);
   // Replacing user data: the new bytes reach the disk before the old go.
   if (!result && (replace || write_through) && fsync(out) != 0) result = Win32ErrorFromErrno(errno);
-  struct stat out_st{};
+  struct stat out_st {};
   bool have_out_st = !result && fstat(out, &out_st) == 0;
   if (!result) {
     DosState state;
@@ -85,8 +86,9 @@ uint32_t CopyHostFile(const HostFile& from, const std::string& to_host, bool rep
   if (!result && fchmod(out, from.st.st_mode & 07777) != 0) result = Win32ErrorFromErrno(errno);
   close(out);
   if (!result) {
-    int rc = replace ? rename(temp.c_str(), to_host.c_str())
-                     : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to_host.c_str(), RENAME_NOREPLACE);
+    int rc = replace
+                 ? rename(temp.c_str(), to_host.c_str())
+                 : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to_host.c_str(), RENAME_NOREPLACE);
     if (rc != 0) result = errno == EEXIST ? kErrorFileExists : Win32ErrorFromErrno(errno);
   }
   if (result) {
@@ -134,7 +136,8 @@ bool RemoveDirectory(std::string_view path) {
   if (!dir.is_dir()) return Fail(kErrorDirectory);
   if (dir.win.parts.empty() || files_host::IsReadOnlyMode(dir.st)) return Fail(kErrorAccessDenied);
   if (rmdir(dir.host.c_str()) != 0) {
-    return Fail(errno == ENOTEMPTY || errno == EEXIST ? kErrorDirNotEmpty : Win32ErrorFromErrno(errno));
+    return Fail(errno == ENOTEMPTY || errno == EEXIST ? kErrorDirNotEmpty
+                                                      : Win32ErrorFromErrno(errno));
   }
   files_host::ForgetDosState(dir.st);
   return true;
@@ -154,8 +157,8 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
     uint32_t held = files_host::ReadDosState(target.host, target.st).hidden_system;
     uint32_t given = files_host::ReadDosState(source.host, source.st).hidden_system;
     if (held & ~given) return Fail(kErrorAccessDenied);
-    if (uint32_t err = files_host::CheckShare(target.host, target.st,
-                                              files_host::kAccessWrite | files_host::kAccessDelete)) {
+    if (uint32_t err = files_host::CheckShare(
+            target.host, target.st, files_host::kAccessWrite | files_host::kAccessDelete)) {
       return Fail(err);
     }
   }
@@ -205,8 +208,8 @@ bool MoveHost(std::string_view from, std::string_view to, uint32_t flags) {
   if (err == EEXIST) return Fail(kErrorAlreadyExists);
   if (err != EXDEV) return files_host::FailErrno(err);
   if (!(flags & kMoveCopyAllowed) || source.is_dir()) return Fail(kErrorNotSameDevice);
-  if (uint32_t copy_err = files_host::CopyHostFile(source, to_host, replacing,
-                                                   (flags & kMoveWriteThrough) != 0)) {
+  if (uint32_t copy_err =
+          files_host::CopyHostFile(source, to_host, replacing, (flags & kMoveWriteThrough) != 0)) {
     return Fail(copy_err);
   }
   if (unlink(source.host.c_str()) != 0) return files_host::FailErrno(errno);

@@ -182,7 +182,8 @@ std::string ToWindowsPath(std::string_view host_path) {
       }
     }
   }
-  std::string tail = best_len == 0 ? host.substr(1) : host.substr(std::min(host.size(), best_len + 1));
+  std::string tail =
+      best_len == 0 ? host.substr(1) : host.substr(std::min(host.size(), best_len + 1));
   std::string out(1, best_letter);
   out += ":\\";
   for (char c : tail) out.push_back(c == '/' ? '\\' : c);

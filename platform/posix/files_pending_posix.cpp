@@ -125,8 +125,8 @@ int RunWininit() {
     std::string target(TrimIniBlanks(std::string_view(line).substr(0, eq)));
     std::string source(TrimIniBlanks(std::string_view(line).substr(eq + 1)));
     if (source.empty()) continue;
-    bool ok = NamesEqualNoCase(target, "NUL") ? DeleteAtBoot(source)
-                                              : RenameAtBoot(source, target, true);
+    bool ok =
+        NamesEqualNoCase(target, "NUL") ? DeleteAtBoot(source) : RenameAtBoot(source, target, true);
     if (ok) ++done;
   }
   // Windows 9x keeps the processed file as WININIT.BAK.
@@ -149,7 +149,8 @@ uint32_t QueuePendingOperation(std::string_view from, std::string_view to, bool 
     target = (replace ? "!" : "") + std::string(kNtPrefix) + full;
   }
   RegKey key;
-  if (uint32_t err = RegCreateKey(RootKey(RegRoot::kLocalMachine), kSessionManager, kKeyAllAccess, &key)) {
+  if (uint32_t err =
+          RegCreateKey(RootKey(RegRoot::kLocalMachine), kSessionManager, kKeyAllAccess, &key)) {
     return err;
   }
   std::vector<std::string> items;

@@ -35,7 +35,7 @@ constexpr off_t kGuardSlots = 1 << 20;
 std::atomic<uint32_t> register_delay_ms{0};
 
 struct flock Range(short type, off_t start, off_t len) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = start;
@@ -129,7 +129,8 @@ uint32_t AccessBits(uint32_t desired_access) {
   if (desired_access & (kGenericRead | kGenericAll | kGenericExecute | kReadData | kExecute)) {
     bits |= kAccessRead;
   }
-  if (desired_access & (kGenericWrite | kGenericAll | kWriteData | kAppendData)) bits |= kAccessWrite;
+  if (desired_access & (kGenericWrite | kGenericAll | kWriteData | kAppendData))
+    bits |= kAccessWrite;
   if (desired_access & (kGenericAll | kDelete)) bits |= kAccessDelete;
   return bits;
 }

@@ -17,14 +17,20 @@ namespace {
 int ErrnoFor(uint32_t code) {
   switch (code) {
     case kErrorFileNotFound:
-    case kErrorPathNotFound: return ENOENT;
+    case kErrorPathNotFound:
+      return ENOENT;
     case kErrorAccessDenied:
-    case kErrorSharingViolation: return EACCES;
+    case kErrorSharingViolation:
+      return EACCES;
     case kErrorFileExists:
-    case kErrorAlreadyExists: return EEXIST;
-    case kErrorFilenameExcedRange: return ENAMETOOLONG;
-    case kErrorTooManyOpenFiles: return EMFILE;
-    default: return EINVAL;
+    case kErrorAlreadyExists:
+      return EEXIST;
+    case kErrorFilenameExcedRange:
+      return ENAMETOOLONG;
+    case kErrorTooManyOpenFiles:
+      return EMFILE;
+    default:
+      return EINVAL;
   }
 }
 
@@ -60,7 +66,7 @@ std::FILE* OpenStream(std::string_view path, const char* mode) {
                                 mode[0] == 'a', &opened)) {
     return FailStream(GetLastError());
   }
-  const char* host_mode = mode[0] == 'r' ? (plus ? "r+" : "r")
+  const char* host_mode = mode[0] == 'r'   ? (plus ? "r+" : "r")
                           : mode[0] == 'w' ? (plus ? "w+" : "w")
                                            : (plus ? "a+" : "a");
   std::FILE* stream = fdopen(opened.fd, host_mode);

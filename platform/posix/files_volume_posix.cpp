@@ -26,7 +26,8 @@ bool GetDiskFreeSpace(std::string_view root, uint64_t* free_bytes_to_caller, uin
 
 std::vector<std::string> LogicalDriveStrings() {
   std::vector<std::string> roots;
-  for (const DriveInfo& drive : Machine().drives) roots.push_back(std::string(1, drive.letter) + ":\\");
+  for (const DriveInfo& drive : Machine().drives)
+    roots.push_back(std::string(1, drive.letter) + ":\\");
   return roots;
 }
 

@@ -57,7 +57,8 @@ TEST(Wildcard, MatchesAsFileSearchDoes) {
 
 TEST(NameCase, ComparesLettersOfSeveralScripts) {
   EXPECT_TRUE(NamesEqualNoCase("Program Files", "PROGRAM FILES"));
-  EXPECT_TRUE(NamesEqualNoCase("\xd0\xb4\xd0\xbe\xd0\xbc", "\xd0\x94\xd0\x9e\xd0\x9c"));  // Cyrillic
+  EXPECT_TRUE(
+      NamesEqualNoCase("\xd0\xb4\xd0\xbe\xd0\xbc", "\xd0\x94\xd0\x9e\xd0\x9c"));  // Cyrillic
   EXPECT_FALSE(NamesEqualNoCase("a", "b"));
   EXPECT_FALSE(NamesEqualNoCase("ab", "a"));
   EXPECT_FALSE(NamesEqualNoCase("\xff", "\xdf"));  // invalid bytes only equal themselves
@@ -79,12 +80,9 @@ TEST(ShortName, AliasesFollowTheDosRules) {
     const char* name;
     const char* alias;
   } cases[] = {
-      {"Program Files", "PROGRA~1"},
-      {"Long File Name.html", "LONGFI~1.HTM"},
-      {"a.b.c.txt", "ABC~1.TXT"},
-      {".profile", "PROFIL~1"},
-      {"x+y;z=w.txt", "X_Y_Z_~1.TXT"},
-      {"caf\xc3\xa9 menu.text", "CAFMEN~1.TEX"},
+      {"Program Files", "PROGRA~1"},   {"Long File Name.html", "LONGFI~1.HTM"},
+      {"a.b.c.txt", "ABC~1.TXT"},      {".profile", "PROFIL~1"},
+      {"x+y;z=w.txt", "X_Y_Z_~1.TXT"}, {"caf\xc3\xa9 menu.text", "CAFMEN~1.TEX"},
       {"short.jpeg", "SHORT~1.JPE"},
   };
   for (const auto& c : cases) {

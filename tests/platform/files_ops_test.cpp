@@ -19,7 +19,9 @@ namespace {
 class FilesOps : public ::testing::Test {
  protected:
   void SetUp() override { c_ = prefix_.dir() + "/drive_c"; }
-  void Write(const std::string& rel, std::string_view bytes) { prefix_.WriteHostFile(c_ + "/" + rel, bytes); }
+  void Write(const std::string& rel, std::string_view bytes) {
+    prefix_.WriteHostFile(c_ + "/" + rel, bytes);
+  }
   std::string Host(const std::string& rel) const { return c_ + "/" + rel; }
   bool HostExists(const std::string& rel) const { return std::filesystem::exists(Host(rel)); }
   std::string Xattr(const std::string& rel) const {
@@ -38,10 +40,10 @@ class FilesOps : public ::testing::Test {
 };
 
 // Expects a call to fail with `code`.
-#define EXPECT_FAILS_WITH(call, code)       \
-  do {                                      \
-    SetLastError(0);                        \
-    EXPECT_FALSE(call) << #call;            \
+#define EXPECT_FAILS_WITH(call, code)         \
+  do {                                        \
+    SetLastError(0);                          \
+    EXPECT_FALSE(call) << #call;              \
     EXPECT_EQ(GetLastError(), code) << #call; \
   } while (0)
 
@@ -159,7 +161,8 @@ TEST_F(FilesOps, CopyFileKeepsDataAndAttributes) {
   EXPECT_EQ(UnixFromFileTime(info.last_write_time), 1'200'000'000);
 
   EXPECT_FAILS_WITH(CopyFile("C:\\src.bin", "C:\\copy.bin", true), kErrorFileExists);
-  EXPECT_FAILS_WITH(CopyFile("C:\\src.bin", "C:\\copy.bin", false), kErrorAccessDenied);  // read-only
+  EXPECT_FAILS_WITH(CopyFile("C:\\src.bin", "C:\\copy.bin", false),
+                    kErrorAccessDenied);  // read-only
   EXPECT_FAILS_WITH(CopyFile("C:\\none.bin", "C:\\x.bin", false), kErrorFileNotFound);
   EXPECT_FAILS_WITH(CopyFile("C:\\src.bin", "C:\\no\\x.bin", false), kErrorPathNotFound);
   EXPECT_FAILS_WITH(CopyFile("C:\\copy.bin", "C:\\COPY.BIN", false), kErrorAccessDenied);
@@ -243,7 +246,8 @@ TEST_F(FilesOps, FindListsMatchesInNameOrder) {
     return out;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(names("C:\\dir\\*"), (V{".", "..", "a.txt", "b.TXT", "c.doc", "Long File Name.txt", "sub"}));
+  EXPECT_EQ(names("C:\\dir\\*"),
+            (V{".", "..", "a.txt", "b.TXT", "c.doc", "Long File Name.txt", "sub"}));
   EXPECT_EQ(names("C:\\DIR\\*.txt"), (V{"a.txt", "b.TXT", "Long File Name.txt"}));
   // DOS rules: ? takes nothing before a period, so "." and ".." match too.
   EXPECT_EQ(names("c:/dir/?.*"), (V{".", "..", "a.txt", "b.TXT", "c.doc"}));
@@ -276,7 +280,8 @@ TEST_F(FilesOps, FindListsMatchesInNameOrder) {
 TEST_F(FilesOps, SizesAndTimes) {
   Write("t.bin", "12345");
   FileInfo info;
-  ASSERT_TRUE(SetFileTimes("C:\\t.bin", FileTimeFromUnix(1'000'000'000), FileTimeFromUnix(1'100'000'000) + 1234567));
+  ASSERT_TRUE(SetFileTimes("C:\\t.bin", FileTimeFromUnix(1'000'000'000),
+                           FileTimeFromUnix(1'100'000'000) + 1234567));
   ASSERT_TRUE(GetFileInfo("C:\\T.BIN", &info));
   EXPECT_EQ(info.size, 5u);
   EXPECT_EQ(info.attributes, kAttrArchive);

@@ -31,7 +31,8 @@ TEST_F(FilesPaths, TranslatesDrivesCaseAndDots) {
   } cases[] = {
       {"C:\\", c_},
       {"c:/program files/KESTREL/kstapp.EXE", c_ + "/Program Files/Kestrel/KstApp.exe"},
-      {"C:\\Program Files\\Kestrel\\New Dir\\New.TXT", c_ + "/Program Files/Kestrel/New Dir/New.TXT"},
+      {"C:\\Program Files\\Kestrel\\New Dir\\New.TXT",
+       c_ + "/Program Files/Kestrel/New Dir/New.TXT"},
       {"C:\\PROGRAM FILES\\Missing\\Deeper\\x.Log", c_ + "/Program Files/Missing/Deeper/x.Log"},
       {"C:\\..\\..\\..\\etc\\passwd", c_ + "/etc/passwd"},  // stays inside drive C
       {"C:\\Program Files\\..\\..\\Program Files", c_ + "/Program Files"},

@@ -24,7 +24,8 @@ CreateMachineOptions Os(const char* os, bool admin = true) {
 
 std::string PendingBytes() {
   RegKey key;
-  if (RegOpenKey(RootKey(RegRoot::kLocalMachine), kSessionManager, kKeyRead, &key) != 0) return "<no key>";
+  if (RegOpenKey(RootKey(RegRoot::kLocalMachine), kSessionManager, kKeyRead, &key) != 0)
+    return "<no key>";
   RegValue value;
   if (RegQueryValue(key, "PendingFileRenameOperations", &value) != 0) return "<no value>";
   EXPECT_EQ(value.type, kRegMultiSz);
@@ -44,9 +45,10 @@ TEST(FilesPending, NtQueuesInTheRegistryAndRunsInOrder) {
                          kMoveDelayUntilReboot | kMoveReplaceExisting));
   ASSERT_TRUE(MoveFileEx("C:\\dir\\a.txt", "C:\\dir\\b.txt", kMoveDelayUntilReboot));
   using namespace std::string_literals;
-  EXPECT_EQ(PendingBytes(), "\\??\\C:\\dir\\old.tmp\0\0"
-                            "\\??\\C:\\dir\\new.dll\0!\\??\\C:\\dir\\live.dll\0"
-                            "\\??\\C:\\dir\\a.txt\0\\??\\C:\\dir\\b.txt\0\0"s);
+  EXPECT_EQ(PendingBytes(),
+            "\\??\\C:\\dir\\old.tmp\0\0"
+            "\\??\\C:\\dir\\new.dll\0!\\??\\C:\\dir\\live.dll\0"
+            "\\??\\C:\\dir\\a.txt\0\\??\\C:\\dir\\b.txt\0\0"s);
   // Nothing happens before the restart.
   EXPECT_TRUE(std::filesystem::exists(c + "/dir/old.tmp"));
 

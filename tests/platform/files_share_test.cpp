@@ -145,7 +145,8 @@ TEST_F(FilesShare, DispositionsAndTheirErrors) {
       {"C:\\none\\x.dat", kW, Disposition::kCreateAlways, false, kErrorPathNotFound, nullptr},
       {"C:\\dir", kR, Disposition::kOpenExisting, false, kErrorAccessDenied, nullptr},
       {"C:\\none.dat", kW, Disposition::kTruncateExisting, false, kErrorFileNotFound, nullptr},
-      {"C:\\shared.dat", kR, Disposition::kTruncateExisting, false, kErrorInvalidParameter, "0123456789"},
+      {"C:\\shared.dat", kR, Disposition::kTruncateExisting, false, kErrorInvalidParameter,
+       "0123456789"},
       {"C:\\SHARED.DAT", kW, Disposition::kCreateAlways, true, kErrorAlreadyExists, ""},
   };
   for (const auto& c : cases) {
@@ -172,7 +173,8 @@ TEST_F(FilesShare, ReadOnlyAndHiddenFilesRefuseWriting) {
 }
 
 TEST_F(FilesShare, NewFilesTakeTheirAttributes) {
-  auto file = File::Open("C:\\made.txt", kW, 0, Disposition::kCreateNew, kAttrReadOnly | kAttrHidden);
+  auto file =
+      File::Open("C:\\made.txt", kW, 0, Disposition::kCreateNew, kAttrReadOnly | kAttrHidden);
   ASSERT_TRUE(file);
   size_t done = 0;
   EXPECT_TRUE(file->Write("abc", 3, &done));  // the creating handle may still write
