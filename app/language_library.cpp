@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "app/no_case.h"
+
 namespace kst::app {
 
 namespace {
@@ -126,17 +128,6 @@ class LineReader {
   size_t pos_ = 0;
 };
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<LanguageLibrary> LanguageLibrary::Parse(std::string_view text,
@@ -163,14 +154,14 @@ std::optional<LanguageLibrary> LanguageLibrary::Parse(std::string_view text,
     if (reader.AtEndOrComment()) continue;
     switch (state) {
       case State::kOutside:
-        if (SameWord(reader.Word(), "STRINGTABLE")) state = State::kHeader;
+        if (EqualNoCase(reader.Word(), "STRINGTABLE")) state = State::kHeader;
         break;
       case State::kHeader: {
         const std::string_view word = reader.Word();
-        if (SameWord(word, "BEGIN") || word == "{") {
+        if (EqualNoCase(word, "BEGIN") || word == "{") {
           state = State::kInside;
-        } else if (!SameWord(word, "LANGUAGE") && !SameWord(word, "CHARACTERISTICS") &&
-                   !SameWord(word, "VERSION")) {
+        } else if (!EqualNoCase(word, "LANGUAGE") && !EqualNoCase(word, "CHARACTERISTICS") &&
+                   !EqualNoCase(word, "VERSION")) {
           report("BEGIN expected after STRINGTABLE");
           state = State::kOutside;
         }
@@ -179,7 +170,7 @@ std::optional<LanguageLibrary> LanguageLibrary::Parse(std::string_view text,
       case State::kInside: {
         LineReader probe(line);
         const std::string_view word = probe.Word();
-        if (SameWord(word, "END") || word == "}") {
+        if (EqualNoCase(word, "END") || word == "}") {
           state = State::kOutside;
           break;
         }

@@ -1,6 +1,6 @@
 #include "app/setting_names.h"
 
-#include <algorithm>
+#include "app/no_case.h"
 
 namespace kst::app {
 
@@ -98,12 +98,6 @@ constexpr SettingInfo kSettings[] = {
     {setting::kUpdateDay, kIniInt},
     {setting::kUpdateFlag, kIniInt},
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-  });
-}
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/no_case.h"
+
 namespace kst::ui {
 
 namespace {
@@ -16,16 +18,8 @@ std::string Plain(std::string_view label) {
   return out;
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
-
 // One line of input without its line end; false at end of input.
-static bool ReadLine(std::FILE* in, std::string* line) {
+bool ReadLine(std::FILE* in, std::string* line) {
   line->clear();
   int c;
   bool any = false;
@@ -36,6 +30,8 @@ static bool ReadLine(std::FILE* in, std::string* line) {
   }
   return any;
 }
+
+}  // namespace
 
 DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogRequest& request) {
   DialogResult result;
@@ -79,7 +75,7 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
                  Plain(checks[i]->text).c_str());
     std::fflush(out_);
     if (!ReadLine(in_, &line)) return cancelled();
-    const std::string answer = Lower(line);
+    const std::string answer = app::LowerAscii(line);
     result.checks.push_back(answer.empty() ? checks[i]->checked : answer[0] == 'y');
   }
   for (size_t i = 0; i < edits.size(); ++i) {
@@ -111,9 +107,9 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
       result.button = request.default_button;
       return result;
     }
-    const std::string wanted = Lower(line);
+    const std::string wanted = app::LowerAscii(line);
     for (const DialogItem* button : buttons) {
-      if (wanted == std::to_string(button->id) || wanted == Lower(Plain(button->text))) {
+      if (wanted == std::to_string(button->id) || wanted == app::LowerAscii(Plain(button->text))) {
         result.button = button->id;
         return result;
       }

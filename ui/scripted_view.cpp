@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/no_case.h"
 #include "ui/json_line.h"
 
 namespace kst::ui {
@@ -24,17 +25,11 @@ struct Token {
   bool quoted = false;
 };
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // "&Yes" and "yes" name the same button.
 std::string ButtonKey(std::string_view label) {
   std::string out;
   for (const char c : label) {
-    if (c != '&') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '&') out += app::LowerAscii(c);
   }
   return out;
 }
@@ -89,7 +84,7 @@ bool ButtonFromName(std::string_view name, int* id) {
       {"idok", IDOK},         {"idcancel", IDCANCEL}, {"idabort", IDABORT}, {"idretry", IDRETRY},
       {"idignore", IDIGNORE}, {"idyes", IDYES},       {"idno", IDNO},       {"ok", IDOK},
       {"cancel", IDCANCEL},   {"yes", IDYES},         {"no", IDNO}};
-  const std::string lower = Lower(name);
+  const std::string lower = app::LowerAscii(name);
   for (const auto& entry : kNames) {
     if (lower == entry.name) {
       *id = entry.id;
@@ -121,7 +116,7 @@ struct ScriptedView::Rule {
           break;
         case MatchField::kDialog:
         case MatchField::kWindow:
-          if (Lower(request.dialog) != Lower(m.value)) return false;
+          if (!app::EqualNoCase(request.dialog, m.value)) return false;
           break;
         case MatchField::kCaption:
           if (request.caption != m.value) return false;
@@ -161,7 +156,7 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
       *problem = "unknown match \"" + text + "\"";
       return false;
     }
-    const std::string field = Lower(text.substr(0, colon));
+    const std::string field = app::LowerAscii(text.substr(0, colon));
     Match match{MatchField::kAny, text.substr(colon + 1)};
     if (field == "dialog") {
       match.field = MatchField::kDialog;
@@ -181,7 +176,7 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
   for (auto it = arrow + 1; it != tokens.end(); ++it) {
     const std::string& text = it->text;
     const size_t eq = text.find('=');
-    const std::string key = Lower(text.substr(0, eq));
+    const std::string key = app::LowerAscii(text.substr(0, eq));
     const std::string value = eq == std::string::npos ? "" : text.substr(eq + 1);
     int number = 0;
     if (eq == std::string::npos) {
