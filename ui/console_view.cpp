@@ -1,6 +1,5 @@
 #include "ui/console_view.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
