@@ -94,12 +94,18 @@ uint32_t RegEnumKey(const RegKey& key, uint32_t index, std::string* name);
 uint32_t RegEnumValue(const RegKey& key, uint32_t index, RegValue* out);
 
 // RegDeleteKey: deletes an empty subkey (5 when it has subkeys, 2 when missing).
+// An empty subkey names the key of `parent` itself, which needs kDelete.
 uint32_t RegDeleteKey(const RegKey& parent, std::string_view subkey);
 // SHDeleteKey / RegDeleteTree: the subkey and everything below it, depth first.
+// An empty subkey empties `parent` (its subkeys and values) and keeps it.
 uint32_t RegDeleteTree(const RegKey& parent, std::string_view subkey);
 
 // Key security as an SDDL string, e.g. "D:(A;OICI;KA;;;WD)". A key without a
 // descriptor of its own reports the default "D:(A;OICI;KA;;;BA)(A;OICI;KR;;;WD)".
+// Setting replaces the parts (O: G: D: S:) the string has and keeps the
+// others; 87 for a malformed string. Getting needs kReadControl, setting
+// kWriteDac. Descriptors are kept, not enforced: access follows the handle's
+// rights and the administrator flag.
 uint32_t RegGetKeySecurity(const RegKey& key, std::string* sddl);
 uint32_t RegSetKeySecurity(const RegKey& key, std::string_view sddl);
 

@@ -199,6 +199,14 @@ TEST_F(RegistrySemanticsTest, DeleteKeyOnlyWhenEmpty) {
   EXPECT_EQ(RegDeleteKey(parent, "Full\\Child"), 0u);
   EXPECT_EQ(RegDeleteKey(parent, "Full"), 0u);
   EXPECT_EQ(RegDeleteKey(RootKey(RegRoot::kCurrentUser), ""), kErrorAccessDenied);
+
+  // With no subkey name the handle's own key goes, given the DELETE right.
+  RegKey self;
+  ASSERT_EQ(RegOpenKey(parent, "Empty", kKeyRead, &self), 0u);
+  EXPECT_EQ(RegDeleteKey(self, ""), kErrorAccessDenied);
+  ASSERT_EQ(RegOpenKey(parent, "Empty", kDelete, &self), 0u);
+  EXPECT_EQ(RegDeleteKey(self, ""), 0u);
+  EXPECT_EQ(RegOpenKey(parent, "Empty", kKeyRead, &out), kErrorFileNotFound);
 }
 
 TEST_F(RegistrySemanticsTest, DeleteTreeRemovesEverythingBelow) {
