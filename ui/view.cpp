@@ -19,7 +19,9 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-View* MakeViewFromEnvironment() {
+}  // namespace
+
+std::unique_ptr<View> ViewFromEnvironment() {
   const std::string kind = Env("KESTREL_UI");
   const std::string script = Env("KESTREL_UI_SCRIPT");
   const std::string transcript = Env("KESTREL_UI_TRANSCRIPT");
@@ -32,17 +34,19 @@ View* MakeViewFromEnvironment() {
       if (!error.empty()) std::fprintf(stderr, "KESTREL_UI_SCRIPT: %s\n", error.c_str());
       view = std::make_unique<ScriptedView>("", transcript);
     }
-    return view.release();
+    return view;
   }
   if (!kind.empty() && kind != "console") {
     std::fprintf(stderr, "KESTREL_UI=%s is not known here; using the console\n", kind.c_str());
   }
-  return new ConsoleView();
+  return std::make_unique<ConsoleView>();
 }
+
+namespace {
 
 View& DefaultView() {
   // Lives for the whole process, like the windows it stands for.
-  static View* view = MakeViewFromEnvironment();
+  static View* view = ViewFromEnvironment().release();
   return *view;
 }
 

@@ -34,6 +34,9 @@ class View {
 View& CurrentView();
 void SetView(View* view);
 
+// A new view as the environment asks for it (what CurrentView falls back to).
+std::unique_ptr<View> ViewFromEnvironment();
+
 // Shortcut: CurrentView().ShowDialog.
 DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request);
 
