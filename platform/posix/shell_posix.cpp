@@ -294,7 +294,8 @@ bool WriteShellLink(std::string_view link_path, const ShellLink& link) {
   const std::string tmp = *host + ".kst-new";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) {
-    SetLastError(Win32ErrorFromErrno(errno));
+    // Creating a file can only miss its folder.
+    SetLastError(errno == ENOENT ? kErrorPathNotFound : Win32ErrorFromErrno(errno));
     return false;
   }
   const std::string bytes = text.str();
