@@ -59,10 +59,10 @@ struct SampleDatabase {
 };
 
 const SampleDatabase kSampleDatabases[] = {
-    {"db/kgseed.txt", "build-threat", "kgseed.dat"},
-    {"db/kgwseed.txt", "build-web", "kgwseed.dat"},
-    {"db/qshn.txt", "build-defs", "qshn.dat"},
-    {"db/qshn2.txt", "build-defs", "qshn2.dat"},
+    {"db/threats.txt", "build-threat", "kgseed.dat"},
+    {"db/websites.txt", "build-web", "kgwseed.dat"},
+    {"db/definitions.txt", "build-defs", "qshn.dat"},
+    {"db/definitions.txt", "build-defs", "qshn2.dat"},
 };
 
 // Installer values besides dir and langid: the update locations, which the
