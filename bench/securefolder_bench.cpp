@@ -1,6 +1,7 @@
 // EncryptFile and DecryptFile on a 200 MB file beside OpenSSL's own RC4 on
 // this machine: in memory over 1,024-byte blocks (what `openssl speed -evp
-// rc4` measures), and over the same file with the same buffered streaming.
+// rc4` measures), and over the same file read and written the same way.
+// With other work on the machine, compare the CPU column.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -23,6 +24,7 @@ constexpr char kSealed[] = "C:\\bench\\plain.bin.vxf";
 constexpr char kBack[] = "C:\\bench\\back.bin";
 constexpr char kOpenSslOut[] = "C:\\bench\\openssl.bin";
 constexpr size_t kBlock = 1024;
+constexpr size_t kRun = 64 * kBlock;  // what the file operations read at a time
 
 const sf::Rc4Key& Key() {
   static const sf::Rc4Key key = sf::DeriveFileKey("benchmark user", "benchmark password");
@@ -90,12 +92,12 @@ void BM_OpenSslRc4File(benchmark::State& state) {
   for (auto _ : state) {
     std::FILE* in = kst::platform::OpenStream(kPlain, "rb");
     std::FILE* out = kst::platform::OpenStream(kOpenSslOut, "wb");
-    std::setvbuf(in, nullptr, _IOFBF, 64 * 1024);
-    std::setvbuf(out, nullptr, _IOFBF, 64 * 1024);
-    unsigned char block[kBlock];
-    for (size_t got; (got = std::fread(block, 1, kBlock, in)) > 0;) {
-      rc4.Apply(block, got);
-      std::fwrite(block, 1, got, out);
+    std::setvbuf(in, nullptr, _IOFBF, kRun);
+    std::setvbuf(out, nullptr, _IOFBF, kRun);
+    std::vector<unsigned char> run(kRun);
+    for (size_t got; (got = std::fread(run.data(), 1, kRun, in)) > 0;) {
+      rc4.Apply(run.data(), got);
+      std::fwrite(run.data(), 1, got, out);
     }
     std::fclose(in);
     std::fclose(out);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/win_error.h"
@@ -14,7 +15,10 @@ constexpr size_t kStreamBuffer = 64 * 1024;
 void Overwrite(std::string_view path, uint64_t size) {
   std::FILE* file = platform::OpenStream(path, "r+b");
   if (file == nullptr) return;
-  std::setvbuf(file, nullptr, _IOFBF, kStreamBuffer);
+  // The runtime only takes a buffer size together with the buffer; its own
+  // would be one page, a system call per four blocks.
+  std::vector<char> buffer(kStreamBuffer);
+  std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
   unsigned char block[kShredBlockSize];
   std::memset(block, kShredByte, sizeof(block));
   for (uint64_t blocks = (size + kShredBlockSize - 1) / kShredBlockSize; blocks > 0; --blocks) {

@@ -1,12 +1,6 @@
 #include "securefolder/rc4.h"
 
-#include <bit>
-#include <cstring>
-
 namespace kst::securefolder {
-
-// The word-wide XOR in Apply puts the first stream byte in the lowest byte.
-static_assert(std::endian::native == std::endian::little);
 
 Rc4Key Rc4KeyFromText(std::string_view text) {
   Rc4Key key{};
@@ -36,36 +30,16 @@ void Rc4::Apply(void* data, size_t size) {
   uint32_t x = x_;
   uint32_t y = y_;
   uint32_t* s = s_;
-  auto next = [&]() -> uint32_t {
+  // The plain byte-wise loop: measured faster here than gathering key-stream
+  // bytes into words, since each step waits on the previous swap anyway.
+  for (size_t i = 0; i < size; ++i) {
     x = (x + 1) & 0xFF;
     const uint32_t tx = s[x];
     y = (y + tx) & 0xFF;
     const uint32_t ty = s[y];
     s[x] = ty;
     s[y] = tx;
-    return s[(tx + ty) & 0xFF];
-  };
-  // Eight key-stream bytes are gathered into one word so the XOR and the
-  // store touch memory once per eight bytes.
-  while (size >= 8) {
-    uint64_t block;
-    std::memcpy(&block, p, 8);
-    uint64_t ks = next();
-    ks |= static_cast<uint64_t>(next()) << 8;
-    ks |= static_cast<uint64_t>(next()) << 16;
-    ks |= static_cast<uint64_t>(next()) << 24;
-    ks |= static_cast<uint64_t>(next()) << 32;
-    ks |= static_cast<uint64_t>(next()) << 40;
-    ks |= static_cast<uint64_t>(next()) << 48;
-    ks |= static_cast<uint64_t>(next()) << 56;
-    block ^= ks;
-    std::memcpy(p, &block, 8);
-    p += 8;
-    size -= 8;
-  }
-  while (size > 0) {
-    *p++ ^= static_cast<uint8_t>(next());
-    --size;
+    p[i] ^= static_cast<uint8_t>(s[(tx + ty) & 0xFF]);
   }
   x_ = x;
   y_ = y;

@@ -28,8 +28,7 @@ class Rc4 {
   void Apply(void* data, size_t size);
 
  private:
-  // Held as 32-bit words: byte-sized slots cost partial-register stalls in the
-  // inner loop.
+  // Held as 32-bit words, which measured faster than bytes in the inner loop.
   uint32_t s_[256];
   uint32_t x_ = 0;
   uint32_t y_ = 0;

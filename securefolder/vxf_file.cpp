@@ -3,16 +3,18 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/files.h"
 
 namespace kst::securefolder {
 namespace {
 
-// Content moves in 1,024-byte blocks; the streams get larger buffers so a
-// block costs a copy rather than a system call.
+// Content moves in runs of 64 blocks of 1,024 bytes: memory stays bounded,
+// and runs larger than the stream's buffer go to the system in one call each
+// without a copy through that buffer. The key stream does not depend on it.
 constexpr size_t kBlockSize = 1024;
-constexpr size_t kStreamBuffer = 64 * 1024;
+constexpr size_t kRunSize = 64 * kBlockSize;
 
 // Owns a C stream; Close reports whether buffered data reached the file.
 class Stream {
@@ -26,7 +28,6 @@ class Stream {
   bool Open(std::string_view path, const char* mode) {
     Close();
     file_ = platform::OpenStream(path, mode);
-    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
     return file_ != nullptr;
   }
   explicit operator bool() const { return file_ != nullptr; }
@@ -50,14 +51,15 @@ bool BeginsWithMagic(const void* bytes, size_t size) {
   return size >= sizeof(kVxfMagic) && std::memcmp(bytes, kVxfMagic, sizeof(kVxfMagic)) == 0;
 }
 
-// Deciphers or enciphers until the source ends; `block` already holds
+// Deciphers or enciphers until the source ends; `run` already holds
 // `filled` bytes. Returns 0 or the code of the side that failed.
-int StreamRest(Stream& source, Stream& target, Rc4& rc4, uint8_t (&block)[kBlockSize],
+int StreamRest(Stream& source, Stream& target, Rc4& rc4, std::vector<uint8_t>& run,
                size_t filled) {
+  filled += source.Read(run.data() + filled, run.size() - filled);
   while (filled > 0) {
-    rc4.Apply(block, filled);
-    if (!target.Write(block, filled)) return kVxfCannotCreateTarget;
-    filled = source.Read(block, kBlockSize);
+    rc4.Apply(run.data(), filled);
+    if (!target.Write(run.data(), filled)) return kVxfCannotCreateTarget;
+    filled = source.Read(run.data(), run.size());
   }
   return source.Failed() ? kVxfCannotOpenSource : kVxfOk;
 }
@@ -101,15 +103,14 @@ int EncryptFile(std::string_view source, std::string_view target, const Rc4Key& 
   Stream out(target, "wb");
   if (!out) return kVxfCannotCreateTarget;
   Rc4 rc4(key);
-  uint8_t block[kBlockSize];
-  size_t filled = in.Read(block, kVxfHeaderSize);
-  if (filled == kVxfHeaderSize && BeginsWithMagic(block, filled)) return kVxfWrongMagic;
+  std::vector<uint8_t> run(kRunSize);
+  const size_t filled = in.Read(run.data(), kVxfHeaderSize);
+  if (filled == kVxfHeaderSize && BeginsWithMagic(run.data(), filled)) return kVxfWrongMagic;
   if (filled > 0) {
     if (!out.Write(&header, sizeof(header))) {
       return Abandon(out, target, kVxfCannotCreateTarget);
     }
-    filled += in.Read(block + filled, kBlockSize - filled);
-    const int code = StreamRest(in, out, rc4, block, filled);
+    const int code = StreamRest(in, out, rc4, run, filled);
     if (code != kVxfOk) return Abandon(out, target, code);
   } else if (in.Failed()) {
     return Abandon(out, target, kVxfCannotOpenSource);
@@ -145,8 +146,8 @@ int DecryptFile(std::string_view source, std::string_view target, const Rc4Key& 
     if (!out.Open(target, "wb")) return kVxfCannotCreateTarget;
   }
   if (got > 0) {
-    uint8_t block[kBlockSize];
-    const int code = StreamRest(in, out, rc4, block, in.Read(block, kBlockSize));
+    std::vector<uint8_t> run(kRunSize);
+    const int code = StreamRest(in, out, rc4, run, 0);
     if (code != kVxfOk) return Abandon(out, target, code);
   }
   if (!out.Close()) return Abandon(out, target, kVxfCannotCreateTarget);
