@@ -77,11 +77,6 @@ uint32_t ParseWinPath(std::string_view path, std::string_view current_dir, bool 
     std::string& part = raw[i];
     bool last = i + 1 == raw.size();
     if (i >= inherited) {
-      if (last && !wildcards_in_last && part != "." && part != "..") {
-        size_t keep = part.find_last_not_of(" .");
-        part.erase(keep == std::string::npos ? 0 : keep + 1);
-        if (part.empty()) continue;
-      }
       if (uint32_t err = CheckComponent(part, wildcards_in_last && last)) return err;
     }
     if (part == ".") continue;
@@ -90,6 +85,16 @@ uint32_t ParseWinPath(std::string_view path, std::string_view current_dir, bool 
       continue;
     }
     result.parts.push_back(std::move(part));
+  }
+  // The final name loses trailing periods and spaces ("a.txt." is "a.txt");
+  // a name of nothing else goes entirely, and the one before it is final then.
+  while (!wildcards_in_last && !result.parts.empty()) {
+    std::string& final_name = result.parts.back();
+    size_t keep = final_name.find_last_not_of(" .");
+    if (keep + 1 == final_name.size()) break;
+    final_name.erase(keep == std::string::npos ? 0 : keep + 1);
+    if (!final_name.empty()) break;
+    result.parts.pop_back();
   }
   if (result.parts.empty()) result.trailing_separator = false;
   *out = std::move(result);

@@ -133,6 +133,9 @@ TEST(WinPathParse, FormsAndErrors) {
       {"D:rel", "C:\\work", 0, "D:\\rel"},
       {"\\\\?\\C:\\long", "C:\\", 0, "C:\\long"},
       {"C:\\name. . ", "C:\\", 0, "C:\\name"},  // trailing dots and spaces go
+      {"C:\\a.\\.", "C:\\", 0, "C:\\a"},        // ... from the name that ends up last
+      {"C:\\a.\\...", "C:\\", 0, "C:\\a"},
+      {"C:\\x\\...\\y", "C:\\", 0, "C:\\x\\...\\y"},
       {"C:\\", "C:\\", 0, "C:\\"},
       {"", "C:\\", kErrorPathNotFound, nullptr},
       {"\\\\server\\share\\x", "C:\\", kErrorPathNotFound, nullptr},
