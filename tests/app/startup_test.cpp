@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "app/install_registration.h"
 #include "app/paths.h"
@@ -110,6 +111,31 @@ TEST_F(StartupTest, LanguageIdZeroOrAMissingLibraryWritesNoCaptions) {
     EXPECT_FALSE(app_.language_loaded);
     for (const CaptionValue& caption : kCaptionValues)
       EXPECT_EQ(HandOff(caption.value), "") << caption.value;
+    program.Exit();
+  }
+}
+
+TEST_F(StartupTest, MissingDirOrADamagedIniLeavesTheProgramOnDefaults) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"damaged ini",
+       [this] {
+         prefix_->WriteHostFile(IniHostPath(), "[kstguard]\r\npps=01000000FF\r\n\x01\x02");
+       }},
+      {"no dir", [] { DeleteRegValue(RegRoot::kLocalMachine, kSettingsKey, setting::kDir); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    Application app;
+    KstApp program(app, features_, &tray_view_, panel_);
+    ASSERT_TRUE(program.StartUp(""));
+    EXPECT_FALSE(app.pepg_active);
+    SetHandOff(setting::kCmdLine, "stop");
+    program.RunPanel();
     program.Exit();
   }
 }
