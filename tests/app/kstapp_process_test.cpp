@@ -16,6 +16,7 @@
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "platform/files.h"
+#include "platform/power.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -55,7 +56,9 @@ class KstAppProcessTest : public ::testing::Test {
     transcript_ = prefix_.dir() + "/ui-transcript.jsonl";
     prefix_.WriteHostFile(script_,
                           "dialog:1152 => IDOK radio=1\n"
-                          "dialog:1153 => IDOK radio=1\n");
+                          "dialog:1153 => IDOK radio=1\n"
+                          "text:\"uninstall Kestrel now\" => IDYES\n"
+                          "text:\"restart your computer\" => IDYES\n");
     setenv("KESTREL_UI", "scripted", 1);
     setenv("KESTREL_UI_SCRIPT", script_.c_str(), 1);
     setenv("KESTREL_UI_TRANSCRIPT", transcript_.c_str(), 1);
@@ -129,6 +132,25 @@ TEST_F(KstAppProcessTest, SecondStartHandsOverQuitAndTheFirstEnds) {
   EXPECT_EQ(program_->ExitCode(), 0u);
   EXPECT_FALSE(InstanceRunning());
   EXPECT_EQ(ReadRegString(RegRoot::kCurrentUser, kSettingsKey, setting::kCmdLine), "");
+}
+
+TEST_F(KstAppProcessTest, UninstallRemovesTheSuiteAndRecordsTheRestart) {
+  const auto second = RunTool({prefix_.Host(kExe), "uninstall"}, prefix_.dir());
+  EXPECT_EQ(second.exit_code, 0) << second.output;
+  ASSERT_TRUE(program_->Wait(6'000)) << "the running instance did not end";
+  EXPECT_EQ(PathKind(kExe), -1);
+  EXPECT_EQ(ReadRegString(RegRoot::kClassesRoot, ".vxf", ""), "");
+  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
+  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kDir), "");
+  EXPECT_EQ(PathKind("C:\\Program Files\\Kestrel\\kgdownload"), -1);
+  const ShortcutPlaces places = KestrelShortcutPlaces();
+  for (const std::string& link : places.program_links) EXPECT_EQ(PathKind(link), -1) << link;
+  const std::string transcript = ReadHostFile(transcript_);
+  EXPECT_NE(transcript.find("restart your computer"), std::string::npos) << transcript;
+  EXPECT_EQ(platform::PendingPowerRequest(), platform::PowerRequest::kRestart);
+  const auto reboot = RunTool({ToolPath("kst-machine"), "reboot"}, prefix_.dir());
+  EXPECT_EQ(reboot.exit_code, 0) << reboot.output;
+  EXPECT_EQ(platform::PendingPowerRequest(), platform::PowerRequest::kNone);
 }
 
 }  // namespace
