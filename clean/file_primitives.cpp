@@ -101,14 +101,13 @@ bool MovePath(std::string_view source, std::string_view target) {
   }
 }
 
-bool CopyPath(std::string_view source, std::string_view target, bool ask,
-              app::WindowHandle owner) {
+bool CopyPath(std::string_view source, std::string_view target, bool ask, app::WindowHandle owner) {
   if (SamePath(source, target) || platform::CopyFile(source, target, true)) return true;
   const uint32_t error = platform::GetLastError();
   if (error == platform::kErrorFileExists || error == platform::kErrorAlreadyExists) {
     if (ask) {
-      const std::string text = FormatText(app::LoadString(kIdsReplaceExisting).c_str(),
-                                          std::string(target).c_str());
+      const std::string text =
+          FormatText(app::LoadString(kIdsReplaceExisting).c_str(), std::string(target).c_str());
       const int answer = ui::MessageBox(owner, text, app::LoadString(app::kIdsWarning),
                                         ui::MB_YESNO | ui::MB_TOPMOST);
       if (answer != ui::IDYES) return false;

@@ -21,19 +21,13 @@ struct FolderListing {
   std::vector<platform::FindData> folders;
 };
 
-// The walk is read in full before anything moves, so changes made by the
-// walk itself cannot confuse the finder.
+// `folder` ends in a backslash. The walk is read in full before anything
+// moves, so changes made by the walk itself cannot confuse the finder.
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
-  platform::FileFinder finder;
-  platform::FindData entry;
-  for (bool more = finder.First(folder + "*", &entry); more; more = finder.Next(&entry)) {
-    if (entry.name == "." || entry.name == "..") continue;
-    if (entry.attributes & platform::kAttrDirectory) {
-      listing.folders.push_back(entry);
-    } else {
-      listing.files.push_back(entry);
-    }
+  for (platform::FindData& entry : app::FolderEntries(folder.substr(0, folder.size() - 1))) {
+    auto& side = (entry.attributes & platform::kAttrDirectory) ? listing.folders : listing.files;
+    side.push_back(std::move(entry));
   }
   return listing;
 }
@@ -121,8 +115,8 @@ bool MoveFolderTree(std::string_view source, std::string_view target) {
   return MoveTree(from, to);
 }
 
-bool CopyFolderTree(std::string_view source, std::string_view target,
-                    const CopyProgress& progress, app::WindowHandle owner) {
+bool CopyFolderTree(std::string_view source, std::string_view target, const CopyProgress& progress,
+                    app::WindowHandle owner) {
   std::string from, to;
   if (!PrepareTreePaths(source, target, "Can't copy father[%s] to the sub[%s]", &from, &to)) {
     return false;

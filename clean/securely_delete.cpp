@@ -55,14 +55,7 @@ void Warn(app::WindowHandle owner, uint32_t text_id, const std::string& path) {
 // A folder's files go through the same shredding as a file chosen alone;
 // what DeletePath leaves behind the tree removal then takes.
 void ShredFolderFiles(const std::string& folder) {
-  platform::FileFinder finder;
-  platform::FindData entry;
-  std::vector<platform::FindData> entries;
-  for (bool more = finder.First(folder + "\\*", &entry); more; more = finder.Next(&entry)) {
-    if (entry.name != "." && entry.name != "..") entries.push_back(entry);
-  }
-  finder.Close();
-  for (const platform::FindData& e : entries) {
+  for (const platform::FindData& e : app::FolderEntries(folder)) {
     const std::string child = folder + "\\" + e.name;
     if (e.attributes & platform::kAttrDirectory) {
       ShredFolderFiles(child);
@@ -77,8 +70,8 @@ void ShredFolderFiles(const std::string& folder) {
 ui::DialogRequest FirstConfirmation(const std::vector<std::string>& paths) {
   if (paths.size() > 1) {
     ui::DialogRequest request = Question(kConfirmManyDialog);
-    request.Text(FormatText(app::LoadString(kIdsConfirmMany).c_str(),
-                            static_cast<int>(paths.size())));
+    request.Text(
+        FormatText(app::LoadString(kIdsConfirmMany).c_str(), static_cast<int>(paths.size())));
     AddYesNoRadios(request);
     return request;
   }
@@ -100,8 +93,9 @@ ui::DialogRequest SecondConfirmation(const std::vector<std::string>& paths) {
   }
   ui::DialogRequest request = Question(kReconfirmOneDialog);
   request
-      .Text("After using \"Securely Delete\", the following file/folder will be irrecoverably "
-            "deleted.")
+      .Text(
+          "After using \"Securely Delete\", the following file/folder will be irrecoverably "
+          "deleted.")
       .Text("Do you really confirm to Securely Delete this file/folder?")
       .Text(paths.empty() ? std::string() : paths.front());
   request.Button(ui::IDOK, "&Yes").Button(ui::IDCANCEL, "&No");
@@ -112,9 +106,9 @@ bool SecurelyDelete(const std::vector<std::string>& paths, app::WindowHandle own
   if (paths.empty()) return false;
   for (const std::string& path : paths) {
     if (!ContainsSystemFile(path)) continue;
-    const int answer = ui::MessageBox(
-        owner, app::LoadString(kIdsMayContainSystemFiles), app::LoadString(app::kIdsWarning),
-        ui::MB_YESNOCANCEL | ui::MB_DEFBUTTON2 | kWarningFlags);
+    const int answer = ui::MessageBox(owner, app::LoadString(kIdsMayContainSystemFiles),
+                                      app::LoadString(app::kIdsWarning),
+                                      ui::MB_YESNOCANCEL | ui::MB_DEFBUTTON2 | kWarningFlags);
     if (answer != ui::IDYES) return false;
     break;
   }

@@ -50,12 +50,9 @@ uint64_t BytesUnder(const std::string& path) {
   if (!platform::GetFileInfo(path, &info)) return 0;
   if (!(info.attributes & platform::kAttrDirectory)) return info.size;
   uint64_t total = 0;
-  platform::FileFinder finder;
-  platform::FindData entry;
-  const std::string folder = path.substr(0, path.find_last_not_of("\\/") + 1) + "\\";
-  for (bool more = finder.First(folder + "*", &entry); more; more = finder.Next(&entry)) {
-    if (entry.name == "." || entry.name == "..") continue;
-    total += (entry.attributes & platform::kAttrDirectory) ? BytesUnder(folder + entry.name)
+  const std::string folder = path.substr(0, path.find_last_not_of("\\/") + 1);
+  for (const platform::FindData& entry : app::FolderEntries(folder)) {
+    total += (entry.attributes & platform::kAttrDirectory) ? BytesUnder(folder + "\\" + entry.name)
                                                            : entry.size;
   }
   return total;
@@ -91,8 +88,9 @@ ui::DialogRequest SecurelyDeleteWindow::Describe() const {
       .Button(ui::IDOK, "&Securely Delete")
       .Button(ui::IDCANCEL, "&Cancel")
       .Text("Drag files and folders into this list for [Securely Delete].")
-      .Text("Note: You can also select files/folders and then right-click to select [Securely "
-            "Delete].")
+      .Text(
+          "Note: You can also select files/folders and then right-click to select [Securely "
+          "Delete].")
       .Text(objects_text_, kStatusObjectsId)
       .Text(size_text_, kStatusSizeId);
   return request;
@@ -101,10 +99,9 @@ ui::DialogRequest SecurelyDeleteWindow::Describe() const {
 app::WindowHandle SecurelyDeleteWindow::Open(app::EventLoop& loop) {
   if (window_ != 0) return window_;
   loop_ = &loop;
-  window_ = loop.CreateWindow([this](app::WindowHandle, uint32_t message, app::WParam wparam,
-                                     app::LParam lparam) {
-    return Procedure(message, wparam, lparam);
-  });
+  window_ =
+      loop.CreateWindow([this](app::WindowHandle, uint32_t message, app::WParam wparam,
+                               app::LParam lparam) { return Procedure(message, wparam, lparam); });
   entries_ = preset_;
   Refresh();
   ui::CurrentView().OpenWindow(window_, Describe());
@@ -150,8 +147,8 @@ int SecurelyDeleteWindow::DropFiles(const std::vector<std::string>& paths) {
   int taken = 0;
   for (const std::string& path : paths) {
     if (HasSameFileName(path)) {
-      ui::MessageBox(window_, app::LoadString(kIdsSameFileName),
-                     app::LoadString(app::kIdsWarning), ui::MB_ICONEXCLAMATION | ui::MB_TOPMOST);
+      ui::MessageBox(window_, app::LoadString(kIdsSameFileName), app::LoadString(app::kIdsWarning),
+                     ui::MB_ICONEXCLAMATION | ui::MB_TOPMOST);
       continue;
     }
     entries_.push_back(path);

@@ -5,8 +5,7 @@
 namespace kst::securefolder {
 namespace {
 
-constexpr char kAlphabet[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+*";
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+*";
 
 int SextetOf(char c) {
   if (c >= 'a' && c <= 'z') return c - 'a';

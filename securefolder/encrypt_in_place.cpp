@@ -15,8 +15,8 @@ bool EncryptInPlace(std::string_view path, std::string_view user, std::string_vi
   const std::string target = source + kVxfExtension;
   platform::FileInfo info;
   if (platform::GetFileInfo(source, &info) && info.size > 0) {
-    int code = EncryptFile(source, target, DeriveFileKey(user, password),
-                           BuildHeader(user, password));
+    int code =
+        EncryptFile(source, target, DeriveFileKey(user, password), BuildHeader(user, password));
     // Until the .vxf is on the device the plain file is the only safe copy.
     if (code == kVxfOk && !clean::SyncFileToDisk(target)) {
       platform::DeleteFile(target);

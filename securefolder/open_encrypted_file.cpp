@@ -36,10 +36,11 @@ ui::DialogRequest PasswordRequest(bool ask_user, const std::string& source) {
   ui::DialogRequest request;
   request.dialog = ask_user ? kUserAndPasswordDialog : kPasswordOnlyDialog;
   request.caption = ask_user ? "Input Correct User Name and Password" : "Input Correct Password";
-  request.Text(ask_user ? "The vxf file cannot be opened by the current Kestrel System. Please "
-                          "input correct User Name and Password to open it."
-                        : "The vxf file cannot be opened by the current Kestrel System. Please "
-                          "input correct Password to open it.")
+  request
+      .Text(ask_user ? "The vxf file cannot be opened by the current Kestrel System. Please "
+                       "input correct User Name and Password to open it."
+                     : "The vxf file cannot be opened by the current Kestrel System. Please "
+                       "input correct Password to open it.")
       .Text(source);
   if (ask_user) request.Text("User Name").Edit(kUserNameEditId);
   request.Text("Password").Edit(kPasswordEditId, {}, true);
@@ -73,8 +74,8 @@ int AskAndRetry(const std::string& source, const std::string& target, bool ask_u
 
 }  // namespace
 
-bool OpenEncryptedFile(std::string_view source_path, std::string_view target_path,
-                       bool interactive, const VxfOpenContext& context) {
+bool OpenEncryptedFile(std::string_view source_path, std::string_view target_path, bool interactive,
+                       const VxfOpenContext& context) {
   const std::string source(source_path);
   const std::string target(target_path);
   int result = Decrypt(source, target, context.user, context.password);

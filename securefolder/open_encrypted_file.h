@@ -13,14 +13,14 @@ namespace kst::securefolder {
 
 // Tries the earlier password that the file's password number names; true
 // when that decrypted `source` into `target`. Supplied by the user store.
-using EarlierPasswordLookup = std::function<bool(
-    std::string_view source, std::string_view target, uint32_t password_number)>;
+using EarlierPasswordLookup =
+    std::function<bool(std::string_view source, std::string_view target, uint32_t password_number)>;
 
 struct VxfOpenContext {
-  std::string user;      // the logged-in Secure Folder user
-  std::string password;  // and that user's password
+  std::string user;                        // the logged-in Secure Folder user
+  std::string password;                    // and that user's password
   EarlierPasswordLookup earlier_password;  // empty: no earlier password is tried
-  app::WindowHandle owner = 0;            // owner of the questions and warnings
+  app::WindowHandle owner = 0;             // owner of the questions and warnings
 };
 
 // Names of the two password dialogs and their fields.

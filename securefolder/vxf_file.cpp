@@ -53,8 +53,7 @@ bool BeginsWithMagic(const void* bytes, size_t size) {
 
 // Deciphers or enciphers until the source ends; `run` already holds
 // `filled` bytes. Returns 0 or the code of the side that failed.
-int StreamRest(Stream& source, Stream& target, Rc4& rc4, std::vector<uint8_t>& run,
-               size_t filled) {
+int StreamRest(Stream& source, Stream& target, Rc4& rc4, std::vector<uint8_t>& run, size_t filled) {
   filled += source.Read(run.data() + filled, run.size() - filled);
   while (filled > 0) {
     rc4.Apply(run.data(), filled);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/log.h"
 #include "platform/files.h"
 #include "tests/support/temp_prefix.h"
-#include "app/log.h"
 #include "ui/view.h"
 
 namespace kst::testing {

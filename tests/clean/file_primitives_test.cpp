@@ -1,8 +1,9 @@
+#include "clean/file_primitives.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "clean/file_primitives.h"
 #include "clean/shred_file.h"
 #include "platform/files.h"
 #include "platform/win_error.h"

@@ -1,9 +1,10 @@
+#include "clean/folder_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "clean/folder_tree.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
 
@@ -90,10 +91,10 @@ TEST_F(FolderTreeTest, ContainsSystemFileLooksAtFilesAtAnyDepth) {
     bool expected;
   };
   const Case cases[] = {
-      {"C:\\plain", false},           {"C:\\plain\\a.txt", false},
-      {"C:\\deep", true},             {"C:\\deep\\", true},
-      {"C:\\sysfolder", false},  // a folder's own attribute does not count
-      {"C:\\single.sys", true},       {"C:\\missing", false},
+      {"C:\\plain", false},     {"C:\\plain\\a.txt", false}, {"C:\\deep", true},
+      {"C:\\deep\\", true},     {"C:\\sysfolder", false},  // a folder's own attribute does not
+                                                           // count
+      {"C:\\single.sys", true}, {"C:\\missing", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ContainsSystemFile(c.path), c.expected) << c.path;
 }

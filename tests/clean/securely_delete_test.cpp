@@ -1,3 +1,5 @@
+#include "clean/securely_delete.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "clean/folder_tree.h"
-#include "clean/securely_delete.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
 #include "ui/message_box.h"

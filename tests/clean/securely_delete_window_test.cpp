@@ -1,3 +1,5 @@
+#include "clean/securely_delete_window.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 
 #include "app/queue_event_loop.h"
 #include "app/virtual_time_event_loop.h"
-#include "clean/securely_delete_window.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
@@ -59,9 +60,9 @@ TEST_F(SecurelyDeleteWindowTest, DropsArriveAsMessagesToo) {
   SecurelyDeleteWindow window;
   window.Open(loop_);
   const std::vector<std::string> dropped = {"C:\\a.txt", "C:\\b.txt"};
-  EXPECT_EQ(loop_.SendMessage(window.window(), kWmDropFiles, 0,
-                              reinterpret_cast<app::LParam>(&dropped)),
-            2);
+  EXPECT_EQ(
+      loop_.SendMessage(window.window(), kWmDropFiles, 0, reinterpret_cast<app::LParam>(&dropped)),
+      2);
   EXPECT_EQ(window.entries(), dropped);
 }
 
@@ -81,8 +82,8 @@ TEST_F(SecurelyDeleteWindowTest, WithoutPresetsTheSurvivorsStayListed) {
   Write("C:\\x\\a.txt", "a");
   Write("C:\\x\\held.txt", "h");
   Write("C:\\x\\c.txt", "c");
-  auto held = platform::File::Open("C:\\x\\held.txt", platform::kGenericRead,
-                                   platform::kShareRead, platform::Disposition::kOpenExisting);
+  auto held = platform::File::Open("C:\\x\\held.txt", platform::kGenericRead, platform::kShareRead,
+                                   platform::Disposition::kOpenExisting);
   ASSERT_NE(held, nullptr);
   SecurelyDeleteWindow window;
   window.Open(loop_);

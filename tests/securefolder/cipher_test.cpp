@@ -241,10 +241,10 @@ TEST(Base64VariantTest, DecoderSkipsForeignCharactersAndTakesShortFinalGroups) {
   const Case cases[] = {
       {"zM9V\r\nyG==", "foob"},
       {"z M 9 V", "foo"},
-      {"zM9VyG", "foob"},    // two characters cover one byte
-      {"zM8", "fo"},         // three cover two
-      {"zM9Vy", "foo"},      // one covers nothing
-      {"/zM9V/", "foo"},     // "/" is not part of this alphabet
+      {"zM9VyG", "foob"},  // two characters cover one byte
+      {"zM8", "fo"},       // three cover two
+      {"zM9Vy", "foo"},    // one covers nothing
+      {"/zM9V/", "foo"},   // "/" is not part of this alphabet
       {"==zM==8=", "fo"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeBase64Variant(c.text), c.bytes) << c.text;
@@ -254,9 +254,9 @@ TEST(SealTextTest, RoundTripsAnyBytesAndOnlyWithTheSameKey) {
   const std::string secret("tail\0of\xffpassword", 17);
   const std::string sealed = SealText(secret, SealKey());
   EXPECT_EQ(sealed.size(), (secret.size() + 2) / 3 * 4);
-  EXPECT_EQ(sealed.find_first_not_of(
-                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+*="),
-            std::string::npos);
+  EXPECT_EQ(
+      sealed.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+*="),
+      std::string::npos);
   EXPECT_EQ(UnsealText(sealed, SealKey()), secret);
   // A fresh key schedule per call: sealing twice gives the same text.
   EXPECT_EQ(SealText(secret, SealKey()), sealed);

@@ -1,9 +1,10 @@
+#include "securefolder/encrypt_in_place.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/files.h"
-#include "securefolder/encrypt_in_place.h"
 #include "securefolder/vxf_file.h"
 #include "securefolder/vxf_header.h"
 #include "tests/clean/clean_fixture.h"

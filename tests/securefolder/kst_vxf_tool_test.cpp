@@ -48,8 +48,7 @@ TEST_F(KstVxfToolTest, EncryptsToTheFormatAndDecryptsBack) {
 
 TEST_F(KstVxfToolTest, WrongPasswordGivesMinusFiveAndNoTarget) {
   Write("C:\\files\\a.txt", "alpha");
-  ASSERT_EQ(Run({"encrypt", "--user=alice", "--password=right", "C:\\files\\a.txt"}).exit_code,
-            0);
+  ASSERT_EQ(Run({"encrypt", "--user=alice", "--password=right", "C:\\files\\a.txt"}).exit_code, 0);
   platform::DeleteFile("C:\\files\\a.txt");
   const testing::ToolResult dec =
       Run({"decrypt", "--user", "alice", "--password", "wrong", "C:\\files\\a.txt.vxf"});
@@ -60,8 +59,7 @@ TEST_F(KstVxfToolTest, WrongPasswordGivesMinusFiveAndNoTarget) {
 
 TEST_F(KstVxfToolTest, InfoShowsTheHeader) {
   Write("C:\\files\\b.txt", "bravo");
-  ASSERT_EQ(Run({"encrypt", "--user", "bob", "--password", "pw", "C:\\files\\b.txt"}).exit_code,
-            0);
+  ASSERT_EQ(Run({"encrypt", "--user", "bob", "--password", "pw", "C:\\files\\b.txt"}).exit_code, 0);
   const testing::ToolResult info = Run({"info", "C:\\files\\b.txt.vxf"});
   EXPECT_EQ(info.exit_code, 0) << info.output;
   for (const char* line : {"magic: VXF", "version: 1", "password number: 0", "user: bob",

@@ -1,10 +1,11 @@
+#include "securefolder/open_encrypted_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "securefolder/open_encrypted_file.h"
 #include "securefolder/vxf_file.h"
 #include "securefolder/vxf_header.h"
 #include "tests/clean/clean_fixture.h"
@@ -49,9 +50,8 @@ TEST_F(OpenEncryptedFileTest, RightPasswordOpensAndNormalisesTheSource) {
   platform::SetFileAttributes(kSource, platform::kAttrReadOnly | platform::kAttrHidden);
   EXPECT_TRUE(Open("alice", "pw12345"));
   EXPECT_EQ(Read(kTarget), "the plain content");
-  EXPECT_EQ(platform::GetFileAttributes(kSource) &
-                (platform::kAttrReadOnly | platform::kAttrHidden),
-            0u);
+  EXPECT_EQ(
+      platform::GetFileAttributes(kSource) & (platform::kAttrReadOnly | platform::kAttrHidden), 0u);
   EXPECT_TRUE(view_.shown.empty());
 }
 
@@ -97,15 +97,23 @@ TEST_F(OpenEncryptedFileTest, WrongPasswordRetriesAskForWhatIsMissing) {
     return answers;
   };
   const Case cases[] = {
-      {"own file, second try right", "alice", tries({{"bad"}, {"right1"}}), true,
+      {"own file, second try right",
+       "alice",
+       tries({{"bad"}, {"right1"}}),
+       true,
        {pw, kIncorrect, pw}},
-      {"own file, three wrong", "alice", tries({{"a"}, {"b"}, {"c"}}), false,
+      {"own file, three wrong",
+       "alice",
+       tries({{"a"}, {"b"}, {"c"}}),
+       false,
        {pw, kIncorrect, pw, kIncorrect, pw,
         "Kestrel - Warning!: Only administrator has the right to run this program file."}},
       {"own file, cancelled", "alice", {{ui::IDCANCEL, -1, {"x"}}}, false, {pw}},
       {"other user's file, right pair", "bob", tries({{"bob", "right1"}}), true, {both}},
-      {"other user's file, three wrong", "bob",
-       tries({{"bob", "x"}, {"alice", "right1"}, {"bob", "y"}}), false,
+      {"other user's file, three wrong",
+       "bob",
+       tries({{"bob", "x"}, {"alice", "right1"}, {"bob", "y"}}),
+       false,
        {both, kIncorrect, both, kIncorrect, both, "Warning!: You have tried 3 times!"}},
   };
   for (const Case& c : cases) {

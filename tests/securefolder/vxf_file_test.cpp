@@ -1,3 +1,5 @@
+#include "securefolder/vxf_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "platform/files.h"
 #include "securefolder/cipher_keys.h"
 #include "securefolder/md5_hex.h"
-#include "securefolder/vxf_file.h"
 #include "securefolder/vxf_header.h"
 #include "tests/clean/clean_fixture.h"
 
@@ -24,13 +25,12 @@ class VxfFileTest : public testing::CleanFixture {
 
   int Encrypt(const std::string& source, const std::string& target, const std::string& user,
               const std::string& password) {
-    return EncryptFile(source, target, DeriveFileKey(user, password),
-                       BuildHeader(user, password));
+    return EncryptFile(source, target, DeriveFileKey(user, password), BuildHeader(user, password));
   }
   int Decrypt(const std::string& source, const std::string& target, const std::string& user,
               const std::string& password, bool verify = true) {
-    return DecryptFile(source, target, DeriveFileKey(user, password),
-                       BuildHeader(user, password), verify);
+    return DecryptFile(source, target, DeriveFileKey(user, password), BuildHeader(user, password),
+                       verify);
   }
   static VxfHeader HeaderOf(const std::string& bytes) {
     VxfHeader header;

@@ -38,8 +38,8 @@ int Usage(const std::string& complaint) {
 }
 
 bool IsWindowsPath(const std::string& path) {
-  const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-                     path[1] == ':';
+  const bool drive =
+      path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
   return drive || path.find('\\') != std::string::npos;
 }
 
