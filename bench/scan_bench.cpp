@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "qsscan/definitions.h"
 #include "qsscan/definitions_container.h"

@@ -1,5 +1,7 @@
 #include "qsscan/definitions.h"
 
+#include <cstring>
+
 
 namespace kst::qsscan {
 namespace {
@@ -33,8 +35,15 @@ void ForEachDefinitionPair(
   bool have_signature = false;
   size_t at = 0;
   while (at < text.size()) {
-    size_t end = at;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\0') ++end;
+    // A line ends at the next line feed, or earlier at a NUL.
+    const char* begin = text.data() + at;
+    const size_t rest = text.size() - at;
+    const void* feed = std::memchr(begin, '\n', rest);
+    size_t length = feed ? static_cast<size_t>(static_cast<const char*>(feed) - begin) : rest;
+    if (const void* nul = std::memchr(begin, '\0', length)) {
+      length = static_cast<size_t>(static_cast<const char*>(nul) - begin);
+    }
+    const size_t end = at + length;
     if (end == at) break;  // an empty line ends the list
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;

@@ -1,6 +1,7 @@
 #include "qsscan/definitions_container.h"
 
 #include "platform/files.h"
+#include "qsscan/file_bytes.h"
 
 namespace kst::qsscan {
 namespace {
@@ -38,20 +39,10 @@ std::optional<std::string> OpenContainer(std::string_view image) {
 }
 
 std::optional<std::string> ReadContainerFile(std::string_view path) {
-  auto file = platform::File::Open(path, platform::kGenericRead, platform::kShareRead,
-                                   platform::Disposition::kOpenExisting);
-  if (!file) return std::nullopt;
-  uint64_t size = 0;
-  if (!file->Size(&size) || size <= kContainerTrailer) return std::nullopt;
-  std::string image(size, '\0');
-  size_t total = 0;
-  while (total < image.size()) {
-    size_t done = 0;
-    if (!file->Read(image.data() + total, image.size() - total, &done) || done == 0) break;
-    total += done;
-  }
-  if (total != image.size()) return std::nullopt;
-  return OpenContainer(image);
+  // Others may read the file meanwhile but not change it.
+  const auto image = FileBytes::Read(path, platform::kShareRead, UINT64_MAX);
+  if (!image) return std::nullopt;
+  return OpenContainer(image->view());
 }
 
 std::string SealContainer(std::string_view body, const ScrambleKey& key) {

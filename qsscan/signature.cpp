@@ -1,6 +1,7 @@
 #include "qsscan/signature.h"
 
 #include "platform/files.h"
+#include "qsscan/file_bytes.h"
 #include "securefolder/md5_hex.h"
 
 namespace kst::qsscan {
@@ -54,23 +55,10 @@ std::optional<Signature> ParseSignature(std::string_view text) {
 }
 
 std::optional<Signature> FileSignature(std::string_view path) {
-  auto file = platform::File::Open(path, platform::kGenericRead,
-                                   platform::kShareRead | platform::kShareWrite,
-                                   platform::Disposition::kOpenExisting);
-  if (!file) return std::nullopt;
-  uint64_t size = 0;
-  if (!file->Size(&size) || size == 0 || size > kMaxSignedFileSize) return std::nullopt;
-  std::string content(size, '\0');
-  size_t total = 0;
-  while (total < content.size()) {
-    size_t done = 0;
-    if (!file->Read(content.data() + total, content.size() - total, &done) || done == 0) break;
-    total += done;
-  }
-  // A file that shrank while it was read is signed by what it held.
-  if (total == 0) return std::nullopt;
-  content.resize(total);
-  return ContentSignature(content);
+  const auto content = FileBytes::Read(path, platform::kShareRead | platform::kShareWrite,
+                                       kMaxSignedFileSize);
+  if (!content || content->view().empty()) return std::nullopt;
+  return ContentSignature(content->view());
 }
 
 }  // namespace kst::qsscan

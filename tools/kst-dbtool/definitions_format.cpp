@@ -16,12 +16,9 @@ bool ValidLine(std::string_view line) {
 bool ParseDefinitionsSource(std::string_view text, std::vector<DefinitionPair>* out,
                             std::string* error) {
   out->clear();
-  int line_number = 0;
-  for (std::string_view line : SplitLines(text)) {
-    ++line_number;
-    line = Trim(line);
-    if (line.empty() || line.starts_with('#')) continue;
-    const std::string where = "line " + std::to_string(line_number) + ": ";
+  for (const auto& [number, line] : SourceLines(text)) {
+    if (line.empty()) continue;
+    const std::string where = LinePrefix(number);
     const size_t first = line.find(' ');
     const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
     if (second == std::string_view::npos) {

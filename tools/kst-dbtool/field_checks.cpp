@@ -63,18 +63,22 @@ bool ParseInt32(std::string_view text, int32_t* out) {
   return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+std::vector<SourceLine> SourceLines(std::string_view text) {
+  std::vector<SourceLine> lines;
+  int number = 0;
   while (!text.empty()) {
     const size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
+    std::string_view line = Trim(text.substr(0, nl));
+    if (!line.empty() && line.back() == '\r') line = Trim(line.substr(0, line.size() - 1));
+    ++number;
+    if (!line.starts_with('#')) lines.push_back({number, line});
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);
   }
   return lines;
 }
+
+std::string LinePrefix(int number) { return "line " + std::to_string(number) + ": "; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

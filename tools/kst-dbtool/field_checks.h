@@ -22,8 +22,17 @@ std::string HexBytes(std::string_view bytes);
 // Whole integer in decimal; false on anything else.
 bool ParseInt32(std::string_view text, int32_t* out);
 
-// Splits text into lines, without their '\n' and any '\r'.
-std::vector<std::string_view> SplitLines(std::string_view text);
 std::string_view Trim(std::string_view text);
+
+// The lines of a source text, trimmed, without '#' comment lines; blank lines
+// stay (they end a block in some sources).
+struct SourceLine {
+  int number;  // from 1
+  std::string_view text;
+};
+std::vector<SourceLine> SourceLines(std::string_view text);
+
+// "line N: " for messages.
+std::string LinePrefix(int number);
 
 }  // namespace kst::dbtool

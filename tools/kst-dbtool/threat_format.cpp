@@ -121,11 +121,7 @@ bool ParseThreatSource(std::string_view text, std::vector<ThreatEntry>* out, std
   out->clear();
   bool open = false;
   ThreatEntry entry = NewEntry();
-  int line_number = 0;
-  for (std::string_view line : SplitLines(text)) {
-    ++line_number;
-    line = Trim(line);
-    if (line.starts_with('#')) continue;
+  for (const auto& [number, line] : SourceLines(text)) {
     if (line.empty()) {
       if (open) out->push_back(std::move(entry));
       entry = NewEntry();
@@ -134,12 +130,12 @@ bool ParseThreatSource(std::string_view text, std::vector<ThreatEntry>* out, std
     }
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      *error = "line " + std::to_string(line_number) + ": expected 'key: value'";
+      *error = LinePrefix(number) + "expected 'key: value'";
       return false;
     }
     if (!ApplySourceLine(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)), &entry,
                          error)) {
-      *error = "line " + std::to_string(line_number) + ": " + *error;
+      *error = LinePrefix(number) + *error;
       return false;
     }
     open = true;

@@ -13,17 +13,14 @@ constexpr size_t kWebTrailerPadding = 64;
 
 bool ParseWebSource(std::string_view text, std::vector<scan::WebRecord>* out, std::string* error) {
   out->clear();
-  int line_number = 0;
-  for (std::string_view line : SplitLines(text)) {
-    ++line_number;
-    line = Trim(line);
-    if (line.empty() || line.starts_with('#')) continue;
+  for (const auto& [number, line] : SourceLines(text)) {
+    if (line.empty()) continue;
     const size_t space = line.find_first_of(" \t");
     scan::WebRecord record;
     const std::string_view type = line.substr(0, space);
     if (space == std::string_view::npos ||
         (type != "-" && !ParseInt32(type, &record.type))) {
-      *error = "line " + std::to_string(line_number) + ": expected '<type> <site>'";
+      *error = LinePrefix(number) + "expected '<type> <site>'";
       return false;
     }
     record.site = std::string(Trim(line.substr(space)));
