@@ -112,8 +112,6 @@ void Features::StartBackgroundWorker(WindowHandle panel) {
   NotAvailable("The Secure Folder background worker");
 }
 
-void Features::RunStartupQuickScan(WindowHandle panel) { NotAvailable("The scan schedule"); }
-
 void Features::StartUpdateRequest(WindowHandle panel) { NotAvailable("Auto-Update"); }
 
 void Features::StartAnalysis(WindowHandle panel) { NotAvailable("The cleaning analysis"); }

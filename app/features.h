@@ -78,8 +78,6 @@ class Features {
   virtual bool JobPending();
   virtual void SetJob(uintptr_t job_code);
   virtual void StartBackgroundWorker(WindowHandle panel);
-  // Starts the quick scan when its schedule says "at start-up".
-  virtual void RunStartupQuickScan(WindowHandle panel);
 
   // Messages of workers.
   virtual void StartUpdateRequest(WindowHandle panel);                       // 0x469

@@ -7,6 +7,8 @@ namespace {
 
 constexpr uint32_t kIdsActiveProtectEnabled = 57923;
 constexpr uint32_t kIdsActiveProtectDisabled = 57924;
+// Scan schedule type "at start-up".
+constexpr int32_t kScheduleAtStartup = 4;
 
 }  // namespace
 
@@ -42,7 +44,7 @@ void Switchboard::Enable() {
   app_.disabled = false;
   UpdateTray();
   features_.ShowStartupDialog();
-  features_.RunStartupQuickScan(window_);
+  if (app_.quick_schedule.scan_type == kScheduleAtStartup) features_.StartQuickScan(window_);
   RegisterContextMenu(true);
   ApplyProtectionState();
   if (app_.pepg_active && !app_.pepg_hook_up) app_.pepg_hook_up = features_.PpsUiInit() != 0;

@@ -103,6 +103,7 @@ class RecordingFeatures : public app::Features {
   void ProcessCheck(app::WindowHandle) override { Record("ProcessCheck"); }
   void StartDefinitionsCheck(app::WindowHandle) override { Record("StartDefinitionsCheck"); }
   bool JobPending() override { return job_pending; }
+  void StartQuickScan(app::WindowHandle) override { Record("StartQuickScan"); }
   void OpenSettingsPanel(app::WindowHandle, int mode) override {
     Record("OpenSettingsPanel:" + std::to_string(mode));
   }

@@ -424,9 +424,11 @@ TEST_F(SwitchboardTest, DisabledSuiteShowsNothingAndEnableRestores) {
   loop_->RunUntilIdle();
   EXPECT_EQ(switchboard_->window_state(), WindowState::kHidden);
 
+  app_.quick_schedule.scan_type = 4;  // quick scan at start-up
   loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kEnable, 0);
   loop_->RunUntilIdle();
   EXPECT_FALSE(app_.disabled);
+  EXPECT_TRUE(features_.Has("StartQuickScan"));
   EXPECT_TRUE(app_.pepg_hook_up);
   EXPECT_TRUE(features_.Has("ShowStartupDialog"));
   EXPECT_EQ(tray_.data().tooltip, "Kestrel: Active Protect Disabled");
