@@ -165,7 +165,13 @@ std::string ToWindowsPath(std::string_view host_path) {
   std::string host = files_host::NormalizeHost(std::string(host_path));
   char best_letter = 'Z';
   size_t best_len = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+  // Only the letters that dosdevices holds ("c:", "z:" ...) can map anything.
+  std::vector<std::string> devices;
+  files_host::ListFolder(PrefixDir() + "/dosdevices", &devices);
+  for (const std::string& device : devices) {
+    if (device.size() != 2 || device[1] != ':') continue;
+    char letter = static_cast<char>(UpperAscii(device.substr(0, 1))[0]);
+    if (letter < 'A' || letter > 'Z') continue;
     std::string root = files_host::DriveDir(letter);
     if (root.empty() || root == "/") continue;
     std::vector<std::string> roots = {root};

@@ -2,6 +2,7 @@
 // aliases, the current folder and the reverse mapping.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -86,6 +87,10 @@ TEST_F(FilesPaths, HostPathsBackToWindows) {
   std::string expected = "Z:";
   for (char ch : outside) expected.push_back(ch == '/' ? '\\' : ch);
   EXPECT_EQ(ToWindowsPath(outside), expected);
+  // With nested drive folders the deepest drive names the path.
+  ASSERT_EQ(symlink("../drive_c/Program Files", (prefix_.dir() + "/dosdevices/d:").c_str()), 0);
+  EXPECT_EQ(ToWindowsPath(c_ + "/Program Files/Kestrel"), "D:\\Kestrel");
+  EXPECT_EQ(*ToHostPath("d:\\kestrel"), c_ + "/Program Files/Kestrel");
 }
 
 TEST_F(FilesPaths, CurrentFolderAnchorsRelativePaths) {
