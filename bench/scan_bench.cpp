@@ -50,7 +50,8 @@ class BenchPrefix {
   std::string Host(const std::string& windows) const { return *platform::ToHostPath(windows); }
   static void Write(const std::string& host, const std::string& bytes) {
     fs::create_directories(fs::path(host).parent_path());
-    std::ofstream(host, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(host, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
  private:
@@ -78,7 +79,8 @@ std::string ThreatImage(int records) {
     entries.push_back(std::move(e));
   }
   std::string image, error;
-  if (!dbtool::BuildThreatImage(entries, &image, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+  if (!dbtool::BuildThreatImage(entries, &image, &error))
+    std::fprintf(stderr, "%s\n", error.c_str());
   return image;
 }
 
@@ -114,7 +116,8 @@ void BM_LoadThreatDatabase(benchmark::State& state) {
     db.LoadFrom("C:\\threat\\kgseed.dat");
     benchmark::DoNotOptimize(db.threat_names().size());
   }
-  state.counters["records"] = static_cast<double>(db.threat_names().size() + db.tracking_cookies().size());
+  state.counters["records"] =
+      static_cast<double>(db.threat_names().size() + db.tracking_cookies().size());
 }
 BENCHMARK(BM_LoadThreatDatabase)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
@@ -138,7 +141,8 @@ void BM_ScanOneFile(benchmark::State& state) {
   qsscan::ScanEngine engine(options);
   engine.EnsureLoaded();
   const std::string path = "C:\\small\\listed.bin";
-  BenchPrefix::Write(Prefix().Host("C:\\small") + "/listed.bin", "file " + std::to_string(count - 1));
+  BenchPrefix::Write(Prefix().Host("C:\\small") + "/listed.bin",
+                     "file " + std::to_string(count - 1));
   char name[128];
   int hits = 0;
   for (auto _ : state) hits += engine.ScanOneFile(path.c_str(), name, 127);
@@ -184,7 +188,8 @@ void BM_ScanFolder(benchmark::State& state) {
   const Folder& folder = TheFolder();
   char name[128];
   for (auto _ : state) {
-    for (const std::string& path : folder.windows) benchmark::DoNotOptimize(engine.ScanOneFile(path.c_str(), name, 127));
+    for (const std::string& path : folder.windows)
+      benchmark::DoNotOptimize(engine.ScanOneFile(path.c_str(), name, 127));
   }
 }
 BENCHMARK(BM_ScanFolder)->Arg(10)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace kst::qsscan {
 namespace {
 

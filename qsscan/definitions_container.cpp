@@ -7,7 +7,8 @@ namespace kst::qsscan {
 namespace {
 
 void Scramble(std::string* bytes, const ScrambleKey& key) {
-  for (size_t i = 0; i < bytes->size(); ++i) (*bytes)[i] = static_cast<char>((*bytes)[i] ^ key[i % 4]);
+  for (size_t i = 0; i < bytes->size(); ++i)
+    (*bytes)[i] = static_cast<char>((*bytes)[i] ^ key[i % 4]);
 }
 
 uint32_t ReadLe32(const char* p) {
@@ -29,10 +30,9 @@ std::optional<std::string> OpenContainer(std::string_view image) {
   const size_t body_size = image.size() - kContainerTrailer;
   const std::string_view body = image.substr(0, body_size);
   if (ByteSum(body) != ReadLe32(image.data() + body_size + 4)) return std::nullopt;
-  const ScrambleKey key = {static_cast<uint8_t>(image[body_size]),
-                           static_cast<uint8_t>(image[body_size + 1]),
-                           static_cast<uint8_t>(image[body_size + 2]),
-                           static_cast<uint8_t>(image[body_size + 3])};
+  const ScrambleKey key = {
+      static_cast<uint8_t>(image[body_size]), static_cast<uint8_t>(image[body_size + 1]),
+      static_cast<uint8_t>(image[body_size + 2]), static_cast<uint8_t>(image[body_size + 3])};
   std::string text(body);
   Scramble(&text, key);
   return text;

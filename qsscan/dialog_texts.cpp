@@ -79,8 +79,12 @@ struct NoticeTexts {
 };
 
 constexpr NoticeTexts kNoticeEnglish = {
-    "1001", "Kestrel - Cleaned Hacker", "The following virus has been successfully cleaned.",
-    "Hacker: ", "File: ", "OK",
+    "1001",
+    "Kestrel - Cleaned Hacker",
+    "The following virus has been successfully cleaned.",
+    "Hacker: ",
+    "File: ",
+    "OK",
 };
 constexpr NoticeTexts kNoticeSimplified = {
     "1002", "Kestrel - 清除黑客程序", "以下黑客程序已被成功清除。", "黑客: ", "文件: ", "确定",

@@ -6,8 +6,7 @@
 
 namespace kst::qsscan {
 
-std::optional<FileBytes> FileBytes::Read(std::string_view path, uint32_t share,
-                                         uint64_t max_size) {
+std::optional<FileBytes> FileBytes::Read(std::string_view path, uint32_t share, uint64_t max_size) {
   auto file = platform::File::Open(path, platform::kGenericRead, share,
                                    platform::Disposition::kOpenExisting);
   uint64_t size = 0;

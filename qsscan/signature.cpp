@@ -55,8 +55,8 @@ std::optional<Signature> ParseSignature(std::string_view text) {
 }
 
 std::optional<Signature> FileSignature(std::string_view path) {
-  const auto content = FileBytes::Read(path, platform::kShareRead | platform::kShareWrite,
-                                       kMaxSignedFileSize);
+  const auto content =
+      FileBytes::Read(path, platform::kShareRead | platform::kShareWrite, kMaxSignedFileSize);
   if (!content || content->view().empty()) return std::nullopt;
   return ContentSignature(content->view());
 }

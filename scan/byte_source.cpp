@@ -8,9 +8,9 @@ namespace kst::scan {
 bool ByteSource::ReadInt32(uint64_t offset, int32_t* out) {
   uint8_t b[4];
   if (ReadAt(offset, b, 4) != 4) return false;
-  *out = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 |
-                              static_cast<uint32_t>(b[3]) << 24);
+  *out =
+      static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
   return true;
 }
 

@@ -92,9 +92,7 @@ ThreatLists ParseThreatImage(std::string_view image) {
   return ParseImage(source);
 }
 
-std::string ThreatDatabasePath() {
-  return app::InstallPath("kgdownload/kgseed.dat");
-}
+std::string ThreatDatabasePath() { return app::InstallPath("kgdownload/kgseed.dat"); }
 
 void ThreatDatabase::Load() { LoadFrom(ThreatDatabasePath()); }
 

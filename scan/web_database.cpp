@@ -65,9 +65,7 @@ std::vector<WebRecord> ParseWebImage(std::string_view image) {
   return ParseImage(source);
 }
 
-std::string WebDatabasePath() {
-  return app::InstallPath("kgdownload\\kgwseed.dat");
-}
+std::string WebDatabasePath() { return app::InstallPath("kgdownload\\kgwseed.dat"); }
 
 void WebDatabase::Load() { LoadFrom(WebDatabasePath()); }
 

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     total += name.size();
   });
   kst::qsscan::ForEachDefinitionPair(bytes, [&](std::string_view signature, std::string_view) {
-    if (auto parsed = kst::qsscan::ParseSignature(signature)) total += index.Find(*parsed).value_or(0);
+    if (auto parsed = kst::qsscan::ParseSignature(signature))
+      total += index.Find(*parsed).value_or(0);
   });
   return total == SIZE_MAX ? 1 : 0;
 }

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // fuzzer need not find the cipher to exercise it.
   const kst::scan::ThreatLists plain = kst::scan::ParseThreatBody(image);
   size_t total = 0;
-  for (const auto* l : {&lists.threat_names, &plain.threat_names, &plain.tracking_cookies,
-                        &plain.registry}) {
+  for (const auto* l :
+       {&lists.threat_names, &plain.threat_names, &plain.tracking_cookies, &plain.registry}) {
     for (const auto& record : *l) total += record.name.size() + record.description.size();
   }
   return total == SIZE_MAX ? 1 : 0;

@@ -1,8 +1,7 @@
 // The built qsscan.dll as a caller sees it: loaded at run time by a program
 // whose installation folder holds kgdownload\qshn2.dat.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -77,9 +76,9 @@ TEST_F(QsscanLibraryTest, ExportsAreCLinkage) {
 
 TEST_F(QsscanLibraryTest, The50001stPairDetects) {
   InstallDefinitions(Pairs(50'001, testing::kEicarSignature, "Test.Virus.A"));
-  EXPECT_EQ(Run({"scan:C:\\files\\eicar.com", "scan:C:\\files\\clean.txt",
-                 "scan:C:\\files\\missing"}),
-            "1 Test.Virus.A\n0 \n0 \n");
+  EXPECT_EQ(
+      Run({"scan:C:\\files\\eicar.com", "scan:C:\\files\\clean.txt", "scan:C:\\files\\missing"}),
+      "1 Test.Virus.A\n0 \n0 \n");
 }
 
 TEST_F(QsscanLibraryTest, FiftyThousandPairsDetectNothing) {

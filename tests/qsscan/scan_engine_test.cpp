@@ -274,8 +274,7 @@ TEST_F(DetectionTest, TreatedNoticeClosesItselfAfterSixSeconds) {
   const std::vector<std::string> lines = Transcript();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("\"event\":\"open\""), std::string::npos);
-  EXPECT_NE(lines[0].find("The following virus has been successfully cleaned."),
-            std::string::npos);
+  EXPECT_NE(lines[0].find("The following virus has been successfully cleaned."), std::string::npos);
   EXPECT_NE(lines[0].find("C:\\\\files\\\\a.com"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"event\":\"close\""), std::string::npos);
 }
@@ -288,8 +287,7 @@ TEST_F(DetectionTest, ResourceLibraryBesideTheProgram) {
   EXPECT_EQ(engine->resource_module(), "KstApp.dll");
   engine->HandleDetection("EICAR-Test-File", Infected("a.com"));
   ASSERT_FALSE(Transcript().empty());
-  EXPECT_NE(Transcript()[0].find("\"answer\":1102"), std::string::npos)
-      << Transcript()[0];
+  EXPECT_NE(Transcript()[0].find("\"answer\":1102"), std::string::npos) << Transcript()[0];
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ inline std::string Enciphered(std::string_view plain) {
 }
 
 // kgseed.dat: `area` (at least one byte), body header, body, trailer.
-inline std::string ThreatImage(std::string_view plain_body, std::string area = std::string(1, '\0')) {
+inline std::string ThreatImage(std::string_view plain_body,
+                               std::string area = std::string(1, '\0')) {
   const auto body_offset = static_cast<int32_t>(area.size());
   std::string image = std::move(area);
   image += '\xF4';
@@ -47,8 +48,8 @@ inline std::string ThreatLine(std::string_view name, int32_t type, int32_t count
   std::string line(name);
   line += ";";
   line += kind;
-  line += ";" + Int(type) + ";Spyware;High;Remove;Records keys;" + Int(0) + ";" + Int(count) +
-          ";" + Int(offset) + ";\n";
+  line += ";" + Int(type) + ";Spyware;High;Remove;Records keys;" + Int(0) + ";" + Int(count) + ";" +
+          Int(offset) + ";\n";
   return line;
 }
 

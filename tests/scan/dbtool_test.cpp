@@ -33,8 +33,10 @@ TEST(ThreatFormatTest, RoundTripPlacesBlocksAtOffsetsTheRecordsCanCarry) {
   // Block sizes chosen so that the natural offsets would be 10 (0x0A) and
   // 59 (0x3B), which a record cannot hold.
   const std::vector<ThreatEntry> entries = {
-      Entry("a.exe", {"ab"}), Entry("b.exe", {std::string(40, 'b')}),
-      Entry("c.exe", {"", "MZc", std::string(1, '\0')}), Entry("plain.exe"),
+      Entry("a.exe", {"ab"}),
+      Entry("b.exe", {std::string(40, 'b')}),
+      Entry("c.exe", {"", "MZc", std::string(1, '\0')}),
+      Entry("plain.exe"),
       Entry("ads.example.com", {}, 1),
       Entry(R"([HKEY_CURRENT_USER\Software\Spy]"Run"="spy.exe")", {}, 2)};
   std::string image, error;
@@ -77,9 +79,9 @@ TEST(ThreatFormatTest, RejectsFieldsTheFormatCannotCarry) {
   reserved_59.record.reserved = 59;
   ThreatEntry line_feed = Entry("a\n.exe");
   const Case cases[] = {
-      {"';' in a text", semicolon},     {"empty text", empty_kind},
-      {"ten samples", ten_samples},     {"type -1", type_minus_one},
-      {"reserved 0x3B", reserved_59},   {"line feed in a text", line_feed},
+      {"';' in a text", semicolon},   {"empty text", empty_kind},
+      {"ten samples", ten_samples},   {"type -1", type_minus_one},
+      {"reserved 0x3B", reserved_59}, {"line feed in a text", line_feed},
   };
   for (const Case& c : cases) {
     std::string image, error;
@@ -113,18 +115,18 @@ TEST(WebFormatTest, RoundTrip) {
 TEST(DefinitionsFormatTest, LeadingPairsAreDroppedAndTheRestFound) {
   std::vector<DefinitionPair> pairs;
   std::string error;
-  ASSERT_TRUE(ParseDefinitionsSource(
-      "# test\nmd5 44d88612fea8a8f36de82e1278abb02f EICAR-Test-File\n"
-      "sig 0123456789abcdef0123456789abcdef Lower Case Name\n",
-      &pairs, &error))
+  ASSERT_TRUE(
+      ParseDefinitionsSource("# test\nmd5 44d88612fea8a8f36de82e1278abb02f EICAR-Test-File\n"
+                             "sig 0123456789abcdef0123456789abcdef Lower Case Name\n",
+                             &pairs, &error))
       << error;
   ASSERT_EQ(pairs.size(), 2u);
   EXPECT_EQ(pairs[0].signature, qsscan::testing::kEicarSignature);
   EXPECT_EQ(pairs[1].name, "Lower Case Name");
 
   std::string image;
-  ASSERT_TRUE(BuildDefinitionsImage(pairs, qsscan::kDroppedPairs, kDefaultScrambleKey, &image,
-                                    &error));
+  ASSERT_TRUE(
+      BuildDefinitionsImage(pairs, qsscan::kDroppedPairs, kDefaultScrambleKey, &image, &error));
   std::vector<DefinitionPair> all;
   ASSERT_TRUE(ReadDefinitionsImage(image, &all));
   EXPECT_EQ(all.size(), qsscan::kDroppedPairs + 2);
@@ -186,9 +188,9 @@ TEST(DbToolTest, BuildsAndDumpsTheSampleDatabases) {
             std::string::npos)
       << defs.output;
 
-  ASSERT_EQ(run({"build-head", out + "kgseed.dat", out + "kghead.dat", "--version", "1200"})
-                .exit_code,
-            0);
+  ASSERT_EQ(
+      run({"build-head", out + "kgseed.dat", out + "kghead.dat", "--version", "1200"}).exit_code,
+      0);
   const auto head = run({"dump-head", out + "kghead.dat"});
   const auto size = std::filesystem::file_size(out + "kgseed.dat");
   EXPECT_EQ(head.output, "version 1200\nsize-check " + std::to_string(size % 10000) +

@@ -52,9 +52,8 @@ class RegistryEntryFixture : public ::testing::Test {
   void Set(RegRoot root, const std::string& subkey, const std::string& name,
            const std::string& text) {
     platform::RegKey key;
-    ASSERT_EQ(platform::RegCreateKey(platform::RootKey(root), subkey, platform::kKeyAllAccess,
-                                     &key),
-              0u);
+    ASSERT_EQ(
+        platform::RegCreateKey(platform::RootKey(root), subkey, platform::kKeyAllAccess, &key), 0u);
     ASSERT_EQ(platform::RegSetString(key, name, text), 0u);
   }
   bool Exists(RegRoot root, const std::string& subkey, const std::string& name) {

@@ -25,8 +25,8 @@ class SampleTestTest : public ::testing::Test {
     for (size_t i = 0; i < sample_lists.size(); ++i) {
       dbtool::ThreatEntry e;
       e.record.name = "t" + std::to_string(i) + ".exe";
-      e.record.kind = e.record.category = e.record.threat = e.record.action =
-          e.record.description = "x";
+      e.record.kind = e.record.category = e.record.threat = e.record.action = e.record.description =
+          "x";
       e.record.entry_type = 0;
       e.record.reserved = 0;
       e.samples = sample_lists[i];
@@ -50,9 +50,11 @@ class SampleTestTest : public ::testing::Test {
 
 TEST_F(SampleTestTest, MatchesBySamples) {
   const auto entries = Install({
-      {},                        // 0: no samples
-      {"MZ\x90" "first", "MZsecond"},  // 1: two samples
-      {"", "MZsecond"},          // 2: an empty slot first
+      {},  // 0: no samples
+      {"MZ\x90"
+       "first",
+       "MZsecond"},                                        // 1: two samples
+      {"", "MZsecond"},                                    // 2: an empty slot first
       {"MZsecond-and-more-than-the-object-has", "MZsec"},  // 3: a long sample first
   });
   ASSERT_EQ(entries.size(), 4u);

@@ -20,10 +20,10 @@ std::vector<std::string> Names(const std::vector<ThreatRecord>& list) {
 }
 
 TEST(ThreatBodyTest, RecordsGoToTheirListsInFileOrder) {
-  const std::string body = ThreatLine("a.exe", 0) + ThreatLine("ads.example.com", 1) +
-                           ThreatLine("[HKEY_CURRENT_USER\\Software\\X]\"v\"=\"d\"", 2, 0, 0,
-                                      "KeyReg") +
-                           ThreatLine("b.dll", 7) + ThreatLine("track.example.net", 1);
+  const std::string body =
+      ThreatLine("a.exe", 0) + ThreatLine("ads.example.com", 1) +
+      ThreatLine("[HKEY_CURRENT_USER\\Software\\X]\"v\"=\"d\"", 2, 0, 0, "KeyReg") +
+      ThreatLine("b.dll", 7) + ThreatLine("track.example.net", 1);
   const ThreatLists lists = ParseThreatBody(body);
   EXPECT_EQ(Names(lists.threat_names), (std::vector<std::string>{"a.exe", "b.dll"}));
   EXPECT_EQ(Names(lists.tracking_cookies),
@@ -78,8 +78,8 @@ TEST(ThreatBodyTest, FieldFillingRule) {
   };
   for (const Case& c : cases) {
     const ThreatLists lists = ParseThreatBody(c.body);
-    const auto& list = c.want.entry_type == kEntryTrackingCookie ? lists.tracking_cookies
-                                                                 : lists.threat_names;
+    const auto& list =
+        c.want.entry_type == kEntryTrackingCookie ? lists.tracking_cookies : lists.threat_names;
     ASSERT_EQ(list.size(), 1u) << c.what;
     EXPECT_EQ(list[0], c.want) << c.what;
   }

@@ -82,18 +82,13 @@ TEST_F(WebDatabaseTest, Lookup) {
     int32_t type;
   };
   const Case cases[] = {
-      {"http://bad.example/", 2},
-      {"http://www.bad.example/index.html", 2},
-      {"HTTP://WWW.BAD.EXAMPLE", 2},
-      {"http://bad.example/page", 2},  // the first record wins
+      {"http://bad.example/", 2},     {"http://www.bad.example/index.html", 2},
+      {"HTTP://WWW.BAD.EXAMPLE", 2},  {"http://bad.example/page", 2},  // the first record wins
       {"http://bad.example.org/", 2},  // a longer host still starts with the site
       {"http://bad.exampl", 0},        // shorter than the site
-      {"https://bad.example/", 0},
-      {"https://www.secure.example/login", 1},
-      {"http://notype.example/", -1},
-      {"http://zero.example/", 0},
-      {"http://good.example/", 0},
-      {"", 0},
+      {"https://bad.example/", 0},    {"https://www.secure.example/login", 1},
+      {"http://notype.example/", -1}, {"http://zero.example/", 0},
+      {"http://good.example/", 0},    {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(db_.Lookup(c.address), c.type) << c.address;
 }

@@ -8,7 +8,8 @@ namespace kst::dbtool {
 namespace {
 
 bool ValidLine(std::string_view line) {
-  return !line.empty() && line.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
+  return !line.empty() &&
+         line.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ std::string TextFieldProblem(std::string_view text) {
 std::string IntegerFieldProblem(int32_t value) {
   if (value == -1) return "integer field -1 (reads as unset)";
   for (char c : IntegerBytes(value)) {
-    if (c == ';' || c == '\n') return "integer field " + std::to_string(value) + " has a byte 0x3B or 0x0A";
+    if (c == ';' || c == '\n')
+      return "integer field " + std::to_string(value) + " has a byte 0x3B or 0x0A";
   }
   return {};
 }
@@ -33,10 +34,14 @@ bool ParseHexBytes(std::string_view hex, std::string* out) {
   for (char c : hex) {
     if (c == ' ' || c == '\t') continue;
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else
+      return false;
     if (high < 0) {
       high = v;
     } else {

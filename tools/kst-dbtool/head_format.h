@@ -18,8 +18,7 @@ struct HeadFields {
 
 // The head text for a database of `size` bytes; false when a number does not
 // fit its digits.
-bool FormatHead(int32_t version, int32_t build, int64_t size, std::string* out,
-                std::string* error);
+bool FormatHead(int32_t version, int32_t build, int64_t size, std::string* out, std::string* error);
 // The fields of a head text, checked as the download client checks them.
 bool ParseHead(std::string_view text, HeadFields* out);
 

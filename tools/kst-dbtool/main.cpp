@@ -101,7 +101,8 @@ int BuildDefinitions(const std::vector<std::string>& args) {
   kst::qsscan::ScrambleKey key = kDefaultScrambleKey;
   std::string key_bytes;
   if (const std::string hex = Option(args, "--key", ""); !hex.empty()) {
-    if (!ParseHexBytes(hex, &key_bytes) || key_bytes.size() != 4) return Fail("--key takes 8 hex digits");
+    if (!ParseHexBytes(hex, &key_bytes) || key_bytes.size() != 4)
+      return Fail("--key takes 8 hex digits");
     std::copy(key_bytes.begin(), key_bytes.end(), key.begin());
   }
   std::vector<DefinitionPair> pairs;
@@ -164,7 +165,8 @@ int Run(const std::vector<std::string>& args) {
     std::string text;
     HeadFields head;
     if (!ReadFile(args[1], &text)) return Fail("cannot read " + args[1]);
-    if (!ParseHead(std::string_view(text).substr(0, 1024), &head)) return Fail(args[1] + ": not a head file");
+    if (!ParseHead(std::string_view(text).substr(0, 1024), &head))
+      return Fail(args[1] + ": not a head file");
     std::cout << "version " << head.version << "\nsize-check " << head.size_check << "\nbuild "
               << head.build << "\nsize " << head.size << "\n";
     return 0;
@@ -193,6 +195,4 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return Run(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }

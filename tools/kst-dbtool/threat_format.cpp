@@ -28,10 +28,14 @@ constexpr std::array<TextKey, 6> kTextKeys = {{
 constexpr size_t kMinimumFileSize = 1024;
 
 bool ParseType(std::string_view value, int32_t* out) {
-  if (value == "name") *out = 0;
-  else if (value == "cookie") *out = scan::kEntryTrackingCookie;
-  else if (value == "registry") *out = scan::kEntryRegistry;
-  else return ParseInt32(value, out);
+  if (value == "name")
+    *out = 0;
+  else if (value == "cookie")
+    *out = scan::kEntryTrackingCookie;
+  else if (value == "registry")
+    *out = scan::kEntryRegistry;
+  else
+    return ParseInt32(value, out);
   return true;
 }
 
@@ -103,7 +107,8 @@ std::vector<std::string> ReadSamples(std::string_view image, const ThreatRecord&
   at += 4;
   for (int32_t i = 0; i < count; ++i) {
     int32_t size = 0;
-    if (!source.ReadInt32(at, &size) || size < 0 || static_cast<uint64_t>(size) > image.size() - at - 4) {
+    if (!source.ReadInt32(at, &size) || size < 0 ||
+        static_cast<uint64_t>(size) > image.size() - at - 4) {
       break;
     }
     at += 4;
@@ -191,9 +196,9 @@ bool BuildThreatImage(const std::vector<ThreatEntry>& entries, std::string* imag
         return false;
       }
     }
-    for (const std::string& field : {r.name, r.kind, IntegerBytes(r.entry_type), r.category,
-                                     r.threat, r.action, r.description, IntegerBytes(r.reserved),
-                                     IntegerBytes(count), IntegerBytes(offset)}) {
+    for (const std::string& field :
+         {r.name, r.kind, IntegerBytes(r.entry_type), r.category, r.threat, r.action, r.description,
+          IntegerBytes(r.reserved), IntegerBytes(count), IntegerBytes(offset)}) {
       body += field;
       body += ';';
     }

@@ -15,7 +15,7 @@
 namespace kst::dbtool {
 
 struct ThreatEntry {
-  scan::ThreatRecord record;  // sample count and offset are set by the writer
+  scan::ThreatRecord record;         // sample count and offset are set by the writer
   std::vector<std::string> samples;  // plain bytes; "" is an empty slot
 };
 

@@ -18,8 +18,7 @@ bool ParseWebSource(std::string_view text, std::vector<scan::WebRecord>* out, st
     const size_t space = line.find_first_of(" \t");
     scan::WebRecord record;
     const std::string_view type = line.substr(0, space);
-    if (space == std::string_view::npos ||
-        (type != "-" && !ParseInt32(type, &record.type))) {
+    if (space == std::string_view::npos || (type != "-" && !ParseInt32(type, &record.type))) {
       *error = LinePrefix(number) + "expected '<type> <site>'";
       return false;
     }
