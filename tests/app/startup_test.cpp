@@ -140,6 +140,23 @@ TEST_F(StartupTest, MissingDirOrADamagedIniLeavesTheProgramOnDefaults) {
   }
 }
 
+TEST_F(StartupTest, LoadedLanguageHandsItsCaptionsOverUntilExit) {
+  prefix_->WriteHostFile(prefix_->Host(std::string(testing::kInstallDir) + "\\KstApp.dll"),
+                         "STRINGTABLE\nBEGIN\n    57970 \"Sicher &l\xc3\xb6schen\"\nEND\n");
+  WriteRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kLangId, "7");
+  KstApp program(app_, features_, &tray_view_, panel_);
+  ASSERT_TRUE(program.StartUp(""));
+  EXPECT_TRUE(app_.language_loaded);
+  EXPECT_EQ(HandOff(setting::kCtrlMenu5), "Sicher &l\xc3\xb6schen");
+  EXPECT_EQ(HandOff(setting::kCtrlMenu1), "Kestrel");  // untranslated: the built-in text
+  EXPECT_EQ(HandOff(setting::kBhoWarning4), "Warning! This may be an Insecure Website!");
+  SetHandOff(setting::kCmdLine, "quit");
+  program.RunPanel();
+  program.Exit();
+  for (const CaptionValue& caption : kCaptionValues)
+    EXPECT_EQ(HandOff(caption.value), "") << caption.value;
+}
+
 TEST(StartupRightsTest, UninstallInAnyCaseNeedsAnAdministrator) {
   for (const char* word : {"uninstall", "UNINSTALL", "UnInstall"}) {
     SCOPED_TRACE(word);
