@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/log.h"
+#include "app/panel_messages.h"
 #include "app/paths.h"
 #include "clean/file_primitives.h"
 #include "platform/files.h"
@@ -105,6 +106,13 @@ std::string TrimPathEnd(std::string_view path) {
     trimmed.pop_back();
   }
   return trimmed;
+}
+
+CopyProgress ProgressToWindow(app::EventLoop& loop, app::WindowHandle window) {
+  return [&loop, window](std::string_view file_name) {
+    loop.SendMessage(window, app::kMsgFileProgress, 0,
+                     reinterpret_cast<app::LParam>(file_name.data()));
+  };
 }
 
 bool MoveFolderTree(std::string_view source, std::string_view target) {

@@ -9,8 +9,12 @@
 namespace kst::clean {
 
 // Receives each file's name just before it is copied (a progress window
-// shows it).
+// shows it). The view is of a zero-terminated string.
 using CopyProgress = std::function<void(std::string_view file_name)>;
+
+// Progress that a window receives as the file-progress message (0x467),
+// sent with lParam pointing to the zero-terminated file name.
+CopyProgress ProgressToWindow(app::EventLoop& loop, app::WindowHandle window);
 
 // Moves every file and subfolder of `source` into `target` (created when
 // missing), then removes `source`. Refused, and logged, for a source shorter

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/virtual_time_event_loop.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
 
@@ -36,6 +38,20 @@ TEST_F(FolderTreeTest, CopyKeepsSourceAndReportsEachFile) {
   EXPECT_EQ(Read("C:\\dst\\sub\\b.txt"), "b");
   EXPECT_EQ(Read("C:\\src\\sub\\b.txt"), "b");
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(FolderTreeTest, CopyProgressReachesAWindowAsTheFileProgressMessage) {
+  Write("C:\\src\\only.txt", "o");
+  platform::FakeClock clock;
+  app::VirtualTimeEventLoop loop(&clock);
+  std::vector<std::string> seen;
+  const app::WindowHandle window =
+      loop.CreateWindow([&](app::WindowHandle, uint32_t message, app::WParam, app::LParam lparam) {
+        if (message == 0x467) seen.emplace_back(reinterpret_cast<const char*>(lparam));
+        return app::LResult{0};
+      });
+  EXPECT_TRUE(CopyFolderTree("C:\\src", "C:\\dst", ProgressToWindow(loop, window)));
+  EXPECT_EQ(seen, (std::vector<std::string>{"only.txt"}));
 }
 
 TEST_F(FolderTreeTest, RefusesDriveRootsAndTargetsInsideTheSource) {
@@ -91,10 +107,14 @@ TEST_F(FolderTreeTest, ContainsSystemFileLooksAtFilesAtAnyDepth) {
     bool expected;
   };
   const Case cases[] = {
-      {"C:\\plain", false},     {"C:\\plain\\a.txt", false}, {"C:\\deep", true},
-      {"C:\\deep\\", true},     {"C:\\sysfolder", false},  // a folder's own attribute does not
-                                                           // count
-      {"C:\\single.sys", true}, {"C:\\missing", false},
+      {"C:\\plain", false},
+      {"C:\\plain\\a.txt", false},
+      {"C:\\deep", true},
+      {"C:\\deep\\", true},
+      {"C:\\sysfolder", false},  // a folder's own attribute does not
+                                 // count
+      {"C:\\single.sys", true},
+      {"C:\\missing", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ContainsSystemFile(c.path), c.expected) << c.path;
 }

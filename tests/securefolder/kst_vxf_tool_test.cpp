@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "securefolder/md5_hex.h"
@@ -68,6 +69,24 @@ TEST_F(KstVxfToolTest, InfoShowsTheHeader) {
   }
   EXPECT_EQ(Run({"info", "C:\\files\\b.txt"}).exit_code, 1);
   EXPECT_EQ(Run({"decrypt", "C:\\files\\b.txt.vxf"}).exit_code, 2);  // no credentials
+}
+
+TEST_F(KstVxfToolTest, HostPathsWorkWithoutAMachinePrefix) {
+  const std::string host = prefix_.dir() + "/../loose/notes.txt";
+  prefix_.WriteHostFile(host, "loose notes");
+  const std::string nowhere = prefix_.dir() + "/../no-prefix-here";
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), testing::ToolPath("kst-vxf"));
+    return testing::RunTool(args, nowhere);
+  };
+  testing::ToolResult r = run({"encrypt", "--user", "u", "--password", "p", host});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::filesystem::remove(host);
+  r = run({"decrypt", "--user", "u", "--password", "p", host + ".vxf"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(testing::ReadHostFile(host), "loose notes");
+  // Windows paths name a drive only a prefix has.
+  EXPECT_EQ(run({"info", "C:\\files\\b.txt.vxf"}).exit_code, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // kst-vxf: encrypts, decrypts and inspects .vxf files with the program's own
 // format code, so files can be recovered without the panel.
+#include <stdlib.h>
+
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -155,6 +157,46 @@ int Info(const std::vector<std::string>& files) {
   return exit_code;
 }
 
+// Without a machine prefix host paths still work: the files are reached
+// through the Z: drive of a throw-away prefix that lives as long as the tool.
+class ScratchPrefix {
+ public:
+  ~ScratchPrefix() {
+    if (root_.empty()) return;
+    kst::platform::UsePrefix("");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  bool Make(std::string* error) {
+    char pattern[] = "/tmp/kst-vxf-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      *error = "cannot make a scratch prefix under /tmp";
+      return false;
+    }
+    root_ = pattern;
+    kst::platform::CreateMachineOptions options;
+    options.prefix = root_ + "/prefix";
+    return kst::platform::CreateMachine(options, error);
+  }
+
+ private:
+  std::string root_;
+};
+
+// True when a prefix is there, or one could be made because only host
+// paths are named.
+bool EnsurePrefix(const std::vector<std::string>& files, ScratchPrefix* scratch,
+                  std::string* error) {
+  if (kst::platform::LoadMachine(error)) return true;
+  for (const std::string& file : files) {
+    if (IsWindowsPath(file)) {
+      *error += " (Windows paths need a machine prefix: --prefix DIR or KESTREL_PREFIX)";
+      return false;
+    }
+  }
+  return scratch->Make(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,14 +211,18 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage("");
   const std::string command = args[0];
   args.erase(args.begin());
-  if (command == "info") {
-    if (args.empty()) return Usage("info needs a file");
-    return Info(args);
+  if (command != "encrypt" && command != "decrypt" && command != "info") {
+    return Usage("unknown command " + command);
   }
-  if (command != "encrypt" && command != "decrypt") return Usage("unknown command " + command);
   Credentials who;
   std::string error;
-  if (!TakeCredentials(args, &who, &error)) return Usage(error);
+  if (command != "info" && !TakeCredentials(args, &who, &error)) return Usage(error);
   if (args.empty()) return Usage(command + " needs a file");
+  ScratchPrefix scratch;
+  if (!EnsurePrefix(args, &scratch, &error)) {
+    std::fprintf(stderr, "kst-vxf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  if (command == "info") return Info(args);
   return command == "encrypt" ? Encrypt(who, args) : Decrypt(who, args);
 }
