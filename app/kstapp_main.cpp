@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   ConsolePanelView panel_view;
   KstApp program(app, features, &tray_view, panel_view);
   if (!program.StartUp(command_line)) {
-    if (app.startup_command_line.empty() && !command_line.empty())
+    if (program.handed_over() && !command_line.empty())
       std::printf("Kestrel is already running; it takes over \"%s\"\n", command_line.c_str());
     program.Exit();
     SetEventLoop(nullptr);

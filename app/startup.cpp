@@ -154,6 +154,7 @@ bool KstApp::StartUp(std::string_view command_line) {
   if (app_.instance_mutex->already_exists() || !app_.instance_mutex->owned()) {
     // The running instance takes the command line from the registry.
     app_.instance_mutex.reset();
+    handed_over_ = true;
     return false;
   }
   holds_instance_ = true;

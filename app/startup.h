@@ -33,6 +33,10 @@ class KstApp {
   // The exit steps; after a confirmed uninstall, the uninstall.
   void Exit();
 
+  // True when StartUp ended because another instance runs (it takes the
+  // command line over).
+  bool handed_over() const { return handed_over_; }
+
   // The panel while it runs (null otherwise).
   Switchboard* switchboard() { return switchboard_.get(); }
   Tray& tray() { return tray_; }
@@ -49,6 +53,7 @@ class KstApp {
   Tray tray_;
   std::unique_ptr<Switchboard> switchboard_;
   bool holds_instance_ = false;
+  bool handed_over_ = false;
 };
 
 // The translated caption values that a loaded language library supplies to

@@ -85,6 +85,7 @@ TEST_F(StartupTest, SecondInstanceHandsOverItsCommandLineAndEnds) {
   ASSERT_TRUE(running->owned());
   KstApp program(app_, features_, &tray_view_, panel_);
   EXPECT_FALSE(program.StartUp("\"C:\\some file.vxf\""));
+  EXPECT_TRUE(program.handed_over());
   program.Exit();
   EXPECT_EQ(HandOff(setting::kCmdLine), "\"C:\\some file.vxf\"");
   EXPECT_TRUE(features_.calls.empty());  // no panel work at all
