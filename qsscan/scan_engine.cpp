@@ -69,10 +69,15 @@ void ScanEngine::EnsureLoaded() {
 void ScanEngine::Reload() {
   {
     std::lock_guard lock(definitions_mutex_);
-    loaded_ = true;
-    definitions_ = std::make_shared<Definitions>();
+    if (!loaded_) {
+      // The first load: scans wait for it, as they would in EnsureLoaded.
+      loaded_ = true;
+      definitions_ = LoadDefinitions(DefinitionsPath());
+      return;
+    }
   }
-  // Parsed outside the lock so that scans are held up only by the swap.
+  // Parsed outside the lock: scans meanwhile keep the old definitions rather
+  // than waiting, or missing everything, and see the new ones after the swap.
   auto loaded = LoadDefinitions(DefinitionsPath());
   std::lock_guard lock(definitions_mutex_);
   definitions_ = std::move(loaded);

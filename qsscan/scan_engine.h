@@ -47,7 +47,8 @@ class ScanEngine {
 
   // Loads the definitions unless a load was done already.
   void EnsureLoaded();
-  // Empties the definitions and loads them again; a failed load leaves none.
+  // Loads the definitions again; a failed load leaves none. Lookups running
+  // meanwhile use the definitions they had until the new ones are in place.
   void Reload();
   size_t definition_count() const;
 
@@ -86,7 +87,8 @@ class ScanEngine {
   std::string resource_module_;
   std::function<std::unique_ptr<app::EventLoop>()> notice_loop_;
 
-  // Guards definitions_ and loaded_: a reload never overlaps a lookup.
+  // Guards definitions_ and loaded_. A lookup holds it while it searches, so a
+  // reload swaps the definitions only between lookups.
   mutable std::mutex definitions_mutex_;
   std::shared_ptr<const Definitions> definitions_;
   bool loaded_ = false;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "app/virtual_time_event_loop.h"
 #include "platform/files.h"
@@ -137,6 +139,29 @@ TEST_F(ScanEngineTest, LoadsOnceUntilReloaded) {
   engine->Reload();
   EXPECT_EQ(engine->definition_count(), 0u);
   EXPECT_EQ(engine->ScanOneFile(eicar.c_str(), name, 127), 0);
+}
+
+// Scans running while the definitions are reloaded use the old ones until
+// the new ones are in place: a listed file is never missed meanwhile.
+TEST_F(ScanEngineTest, ScansDuringAReloadStillFind) {
+  InstallDefinitions(std::string(kEicarSignature) + "\nEICAR-Test-File\n");
+  const std::string eicar = File("eicar.com", EicarTestFile());
+  auto engine = Engine();
+  engine->EnsureLoaded();
+  std::atomic<bool> done{false};
+  std::atomic<int> misses{0};
+  std::atomic<int> scans{0};
+  std::thread scanner([&] {
+    char name[128];
+    while (!done || scans == 0) {
+      if (engine->ScanOneFile(eicar.c_str(), name, 127) != 1) ++misses;
+      ++scans;
+    }
+  });
+  for (int i = 0; i < 20; ++i) engine->Reload();
+  done = true;
+  scanner.join();
+  EXPECT_EQ(misses, 0) << "of " << scans << " scans";
 }
 
 TEST_F(ScanEngineTest, LanguageFromTheIni) {
