@@ -107,6 +107,16 @@ void Switchboard::UpdateTray() {
   }
 }
 
+void Switchboard::PauseForPasswordChange(bool pause) {
+  if (pause) {
+    KillTimer(kTimerHandOff.id);
+    KillTimer(kTimerAutoLogout.id);
+    return;
+  }
+  SetTimer(kTimerHandOff);
+  if (app_.logged_in) SetTimer(kTimerAutoLogout);
+}
+
 bool Switchboard::EnsureLoggedIn() {
   if (app_.logged_in) return true;
   if (!features_.Login(window_)) return false;

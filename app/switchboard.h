@@ -62,6 +62,9 @@ class Switchboard {
   // the idle watcher live exactly as long as a login.
   void OnLoggedIn();
   void OnLoggedOut();
+  // A Secure Folder password change holds the hand-off poll and the
+  // auto-logout check until it is done.
+  void PauseForPasswordChange(bool pause);
   // Logs in when nobody is; true when a user is logged in afterwards.
   bool EnsureLoggedIn();
 

@@ -483,6 +483,25 @@ TEST_F(SwitchboardTest, IdleWatcherTicksDecideAcrossTheTickWrap) {
   platform::SetClock(&clock_);
 }
 
+TEST_F(SwitchboardTest, PasswordChangeHoldsThePollAndTheLogoutCheck) {
+  const std::string file = MakeFile("p.txt");
+  app_.login_record.idle_minutes = 1;
+  features_.idle_result = 0;
+  OpenPanel();
+  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime,
+                static_cast<uint32_t>(clock_.Now()));
+  switchboard_->OnLoggedIn();
+  switchboard_->PauseForPasswordChange(true);
+  SetHandOff(setting::kDelLine, file);
+  loop_->RunFor(5 * 60'000);
+  EXPECT_TRUE(app_.logged_in);
+  EXPECT_EQ(HandOff(setting::kDelLine), file);
+  switchboard_->PauseForPasswordChange(false);
+  loop_->RunFor(5000);
+  EXPECT_TRUE(features_.Has("SecurelyDelete:" + file));
+  EXPECT_FALSE(app_.logged_in);
+}
+
 TEST_F(SwitchboardTest, LogoutStopsTheLoginTimers) {
   OpenPanel();
   switchboard_->OnLoggedIn();
