@@ -1,27 +1,31 @@
 #include "platform/name_case.h"
 
 namespace kst::platform {
-uint32_t DecodeCodePoint(std::string_view text, size_t* i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b0 = byte(*i);
-  if (b0 < 0x80) {
-    ++*i;
-    return b0;
-  }
-  size_t len = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-  if (len == 0 || *i + len > text.size()) {
-    ++*i;
-    return 0x110000u + b0;
-  }
-  uint32_t cp = b0 & (0x7F >> len);
+size_t Utf8SequenceLength(std::string_view text, size_t i, uint32_t* cp) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  size_t len = b0 < 0x80             ? 1
+               : (b0 & 0xE0) == 0xC0 ? 2
+               : (b0 & 0xF0) == 0xE0 ? 3
+               : (b0 & 0xF8) == 0xF0 ? 4
+                                     : 0;
+  if (len == 0 || i + len > text.size()) return 0;
+  uint32_t c = len == 1 ? b0 : b0 & (0x7F >> len);
   for (size_t k = 1; k < len; ++k) {
-    unsigned char b = byte(*i + k);
-    if ((b & 0xC0) != 0x80) {
-      ++*i;
-      return 0x110000u + b0;
-    }
-    cp = (cp << 6) | (b & 0x3F);
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b & 0x3F);
   }
+  // Overlong forms would let "\xC0\xAE" pass for "." or a separator.
+  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *cp = c;
+  return len;
+}
+
+uint32_t DecodeCodePoint(std::string_view text, size_t* i) {
+  uint32_t cp = 0;
+  size_t len = Utf8SequenceLength(text, *i, &cp);
+  if (len == 0) return 0x110000u + static_cast<unsigned char>(text[(*i)++]);
   *i += len;
   return cp;
 }

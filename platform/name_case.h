@@ -7,6 +7,10 @@
 
 namespace kst::platform {
 
+// Length of the valid UTF-8 sequence at text[i] and its code point in *cp;
+// 0 when there is none (overlong forms and surrogates are invalid).
+size_t Utf8SequenceLength(std::string_view text, size_t i, uint32_t* cp);
+
 // Decodes the code point at text[*i] and advances *i. A byte that does not
 // start a valid UTF-8 sequence comes back as 0x110000 + byte, so it only ever
 // equals itself.

@@ -8,34 +8,11 @@
 namespace kst::platform::regpath {
 namespace {
 
-// Length of the valid UTF-8 sequence at text[i] and its code point; 0 when
-// there is none. Overlong forms are invalid: decoded, they could turn into a
-// "\" inside a folded name.
-size_t SequenceLength(std::string_view text, size_t i, uint32_t* cp) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  size_t len = b0 < 0x80             ? 1
-               : (b0 & 0xE0) == 0xC0 ? 2
-               : (b0 & 0xF0) == 0xE0 ? 3
-               : (b0 & 0xF8) == 0xF0 ? 4
-                                     : 0;
-  if (len == 0 || i + len > text.size()) return 0;
-  uint32_t c = len == 1 ? b0 : b0 & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  *cp = c;
-  return len;
-}
-
 // Characters as Windows counts them for its limits; a stray byte counts as one.
 size_t CountChars(std::string_view text) {
   size_t n = 0;
   uint32_t cp;
-  for (size_t i = 0; i < text.size(); ++n) i += std::max<size_t>(1, SequenceLength(text, i, &cp));
+  for (size_t i = 0; i < text.size(); ++n) i += std::max<size_t>(1, Utf8SequenceLength(text, i, &cp));
   return n;
 }
 
@@ -94,7 +71,7 @@ std::string FoldName(std::string_view name) {
       continue;
     }
     uint32_t cp;
-    size_t len = SequenceLength(name, i, &cp);
+    size_t len = Utf8SequenceLength(name, i, &cp);
     if (len == 0) {
       out.push_back(name[i++]);
       continue;

@@ -62,6 +62,7 @@ TEST(NameCase, ComparesLettersOfSeveralScripts) {
   EXPECT_FALSE(NamesEqualNoCase("a", "b"));
   EXPECT_FALSE(NamesEqualNoCase("ab", "a"));
   EXPECT_FALSE(NamesEqualNoCase("\xff", "\xdf"));  // invalid bytes only equal themselves
+  EXPECT_FALSE(NamesEqualNoCase("\xC0\xAE\xC0\xAE", ".."));  // overlong forms are not dots
   EXPECT_LT(CompareNamesNoCase("alpha", "Beta"), 0);
 }
 
