@@ -102,7 +102,9 @@ bool CreateMachine(const CreateMachineOptions& options, std::string* error) {
   gethostname(host, sizeof host - 1);
   info.computer_name = machine_internal::NetbiosName(host);
   info.admin = true;  // the fresh keys include HKLM ones
-  info.drives = {{'C', DriveType::kFixed}, {'Z', DriveType::kFixed}};
+  // Z: is the whole host. As a network drive it stays out of the walks that
+  // visit every fixed drive (recycle bins, full scans).
+  info.drives = {{'C', DriveType::kFixed}, {'Z', DriveType::kRemote}};
 
   for (const char* sub : {"/dosdevices", "/drive_c", "/run"}) {
     if (!MakeFolder(prefix + sub, error)) return false;

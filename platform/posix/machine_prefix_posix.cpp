@@ -161,7 +161,7 @@ const MachineInfo& Machine() {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     fallback.computer_name = machine_internal::NetbiosName(host);
-    fallback.drives = {{'C', DriveType::kFixed}, {'Z', DriveType::kFixed}};
+    fallback.drives = {{'C', DriveType::kFixed}, {'Z', DriveType::kRemote}};
     c.handed_out.push_back(std::move(fallback));
   }
   c.current = &c.handed_out.back();

@@ -296,6 +296,7 @@ TEST_F(FilesOps, DrivesComeFromTheMachine) {
   EXPECT_EQ(GetDriveType("c:\\"), DriveType::kFixed);
   EXPECT_EQ(GetDriveType("C:"), DriveType::kFixed);
   EXPECT_EQ(GetDriveType(""), DriveType::kFixed);
+  EXPECT_EQ(GetDriveType("Z:\\"), DriveType::kRemote);  // the host stays out of drive walks
   EXPECT_EQ(GetDriveType("Q:\\"), DriveType::kNoRootDir);
   EXPECT_EQ(GetDriveType("C:\\Windows"), DriveType::kNoRootDir);
 

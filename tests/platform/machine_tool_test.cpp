@@ -43,7 +43,7 @@ TEST(KstMachine, CreateThenInfoDescribesTheMachine) {
   for (const std::string& line :
        {"prefix:   " + dir, std::string("os:       vista (Windows NT 6.0 build 6000)"),
         std::string("user:     alice"), std::string("admin:    no"),
-        "drive C:  fixed     " + dir + "/drive_c", std::string("drive Z:  fixed     /\n"),
+        "drive C:  fixed     " + dir + "/drive_c", std::string("drive Z:  remote    /\n"),
         std::string("system:   C:\\Windows\\system32"), std::string("profile:  C:\\Users\\alice")})
     EXPECT_TRUE(Contains(info.output, line)) << line << "\n" << info.output;
 
