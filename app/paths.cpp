@@ -128,7 +128,11 @@ void RemoveFolder(const std::string& folder) {
 void DeleteTreeContents(const std::string& folder) {
   for (const platform::FindData& e : FolderEntries(folder)) {
     const std::string child = folder + "\\" + e.name;
-    if (e.attributes & platform::kAttrDirectory) {
+    if (e.attributes & platform::kAttrReparsePoint) {
+      // Only the link goes; what it points at lies outside this tree.
+      (e.attributes & platform::kAttrDirectory) ? platform::RemoveDirectory(child)
+                                                : platform::DeleteFile(child);
+    } else if (e.attributes & platform::kAttrDirectory) {
       DeleteTreeContents(child);
       RemoveFolder(child);
     } else {
@@ -150,6 +154,11 @@ bool DeleteFolderTree(std::string_view path) {
   }
   // A drive root ("C:" once trimmed) is never emptied.
   if (folder.size() < 4) return false;
+  const uint32_t attributes = platform::GetFileAttributes(folder);
+  if (attributes != platform::kInvalidFileAttributes && (attributes & platform::kAttrReparsePoint)) {
+    platform::RemoveDirectory(folder);
+    return PathKind(folder) == -1;
+  }
   DeleteTreeContents(folder);
   RemoveFolder(folder);
   return PathKind(folder) == -1;

@@ -45,6 +45,9 @@ inline constexpr uint32_t kAttrSystem = 0x04;
 inline constexpr uint32_t kAttrDirectory = 0x10;
 inline constexpr uint32_t kAttrArchive = 0x20;
 inline constexpr uint32_t kAttrNormal = 0x80;
+// A host symbolic link (a junction, to Windows eyes). Tree walks must not
+// descend into one: what it points at is not part of the tree.
+inline constexpr uint32_t kAttrReparsePoint = 0x400;
 inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 
 uint32_t GetFileAttributes(std::string_view path);

@@ -151,6 +151,8 @@ uint32_t AttributesOf(const std::string& host, const struct stat& st) {
     attributes |= kAttrArchive;
   }
   if (IsReadOnlyMode(st)) attributes |= kAttrReadOnly;
+  struct stat link_st;
+  if (lstat(host.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) attributes |= kAttrReparsePoint;
   return attributes ? attributes : kAttrNormal;
 }
 

@@ -135,6 +135,12 @@ bool RemoveDirectory(std::string_view path) {
   if (!dir.exists) return Fail(dir.MissingError());
   if (!dir.is_dir()) return Fail(kErrorDirectory);
   if (dir.win.parts.empty() || files_host::IsReadOnlyMode(dir.st)) return Fail(kErrorAccessDenied);
+  // A linked folder goes as a junction does: the link, never its target.
+  struct stat link_st;
+  if (lstat(dir.host.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+    if (unlink(dir.host.c_str()) != 0) return files_host::FailErrno(errno);
+    return true;
+  }
   if (rmdir(dir.host.c_str()) != 0) {
     return Fail(errno == ENOTEMPTY || errno == EEXIST ? kErrorDirNotEmpty
                                                       : Win32ErrorFromErrno(errno));

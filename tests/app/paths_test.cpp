@@ -1,6 +1,7 @@
 #include "app/paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/log.h"
 #include "platform/files.h"
@@ -98,6 +99,21 @@ TEST_F(PathsTest, DeleteFolderTreeRemovesEverythingReadOnlyIncluded) {
   ASSERT_TRUE(platform::SetFileAttributes("C:\\tree\\locked", platform::kAttrReadOnly));
   EXPECT_TRUE(DeleteFolderTree("C:\\tree\\ \r\n"));
   EXPECT_EQ(PathKind("C:\\tree"), -1);
+}
+
+TEST_F(PathsTest, DeleteFolderTreeRemovesLinksButNotWhatTheyPointAt) {
+  prefix_->WriteHostFile(prefix_->Host("C:\\outside\\keep.txt"), "k");
+  ASSERT_TRUE(MakePath("C:\\tree\\"));
+  const std::string outside = prefix_->Host("C:\\outside");
+  ASSERT_EQ(symlink(outside.c_str(), (prefix_->Host("C:\\tree") + "/linked").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (prefix_->Host("C:\\") + "/toplink").c_str()), 0);
+
+  EXPECT_NE(platform::GetFileAttributes("C:\\tree\\linked") & platform::kAttrReparsePoint, 0u);
+  EXPECT_TRUE(DeleteFolderTree("C:\\tree"));
+  EXPECT_TRUE(DeleteFolderTree("C:\\toplink"));
+  EXPECT_EQ(PathKind("C:\\tree"), -1);
+  EXPECT_EQ(PathKind("C:\\toplink"), -1);
+  EXPECT_EQ(PathKind("C:\\outside\\keep.txt"), 0);
 }
 
 TEST_F(PathsTest, DeleteFolderTreeRefusesADriveRoot) {
