@@ -41,7 +41,7 @@ PathList ExistingPaths(const std::string& value, const char* list_name) {
   return paths;
 }
 
-struct SwitchSpec {
+struct SwitchRow {
   uint32_t on_command;   // shown while on; turns the feature off
   uint32_t off_command;  // shown while off; turns it on
   const char* setting;
@@ -49,7 +49,7 @@ struct SwitchSpec {
   OptionSwitch which;
 };
 
-constexpr SwitchSpec kSwitches[] = {
+constexpr SwitchRow kSwitches[] = {
     {cmd::kOnActiveProtect, cmd::kOffActiveProtect, setting::kAutoProc, 57850,
      OptionSwitch::kActiveProtect},
     {cmd::kOnPepg, cmd::kOffPepg, setting::kPps, 57851, OptionSwitch::kPepg},
@@ -492,8 +492,8 @@ void Switchboard::OnCommand(uint32_t command) {
     default:
       break;
   }
-  for (const SwitchSpec& spec : kSwitches) {
-    if (command == spec.on_command || command == spec.off_command) {
+  for (const SwitchRow& row : kSwitches) {
+    if (command == row.on_command || command == row.off_command) {
       SwitchOption(command);
       return;
     }
@@ -503,16 +503,16 @@ void Switchboard::OnCommand(uint32_t command) {
 // --- Option switches ------------------------------------------------------------------
 
 void Switchboard::SwitchOption(uint32_t command) {
-  for (const SwitchSpec& spec : kSwitches) {
-    if (command != spec.on_command && command != spec.off_command) continue;
-    const bool turn_on = command == spec.off_command;
+  for (const SwitchRow& row : kSwitches) {
+    if (command != row.on_command && command != row.off_command) continue;
+    const bool turn_on = command == row.off_command;
     if (!turn_on) {
-      const int answer = ui::MessageBox(window_, LoadString(spec.question), LoadString(kIdsWarning),
+      const int answer = ui::MessageBox(window_, LoadString(row.question), LoadString(kIdsWarning),
                                         ui::MB_YESNO | ui::MB_ICONWARNING);
       if (answer != ui::IDYES) return;
     }
-    SetIntSetting(kSettingsSection, spec.setting, turn_on ? 1 : 0);
-    switch (spec.which) {
+    SetIntSetting(kSettingsSection, row.setting, turn_on ? 1 : 0);
+    switch (row.which) {
       case OptionSwitch::kActiveProtect:
         app_.active_protect = turn_on;
         ApplyProtectionState();
@@ -540,7 +540,7 @@ void Switchboard::SwitchOption(uint32_t command) {
         if (turn_on) RegisterBrowserHelper();
         break;
     }
-    view_.ShowSwitch(spec.which, turn_on);
+    view_.ShowSwitch(row.which, turn_on);
     return;
   }
 }
