@@ -119,8 +119,17 @@ bool DeleteRegTree(RegRoot root, std::string_view parent, std::string_view name)
 }
 
 std::string TakeRegString(std::string_view value) {
-  std::string text = ReadRegString(RegRoot::kCurrentUser, kSettingsKey, value);
-  if (!text.empty()) DeleteRegValue(RegRoot::kCurrentUser, kSettingsKey, value);
+  // Read and delete in one step: a companion writing the value again between
+  // a separate read and delete would lose its paths.
+  RegKey key;
+  if (!OpenKey(RegRoot::kCurrentUser, kSettingsKey, platform::kKeyRead | platform::kKeySetValue,
+               &key)) {
+    return {};
+  }
+  platform::RegValue data;
+  if (platform::RegTakeValue(key, value, &data) != platform::kErrorSuccess) return {};
+  std::string text;
+  if (data.data.size() > kMaxRegString || !platform::RegValueAsString(data, &text)) return {};
   return text;
 }
 

@@ -88,6 +88,10 @@ uint32_t RegQueryValue(const RegKey& key, std::string_view name, RegValue* out);
 uint32_t RegSetValue(const RegKey& key, std::string_view name, uint32_t type,
                      const void* data, size_t size);
 uint32_t RegDeleteValue(const RegKey& key, std::string_view name);
+// Reads and deletes a value in one step, so a writer in another process can
+// never slip a new value in between and lose it (hand-off values).
+// Needs query and set rights; 2 when the value is missing.
+uint32_t RegTakeValue(const RegKey& key, std::string_view name, RegValue* out);
 
 // Enumeration by index, in the order the names were created; 259 past the end.
 uint32_t RegEnumKey(const RegKey& key, uint32_t index, std::string* name);

@@ -98,6 +98,24 @@ uint32_t RegDeleteValue(const RegKey& key, std::string_view name) {
   });
 }
 
+uint32_t RegTakeValue(const RegKey& key, std::string_view name, RegValue* out) {
+  if (uint32_t error = CheckValueAccess(key, kKeyQueryValue | kKeySetValue, name)) return error;
+  Hive hive;
+  if (uint32_t error = WriteTarget(key, &hive)) return error;
+  if (uint32_t error = regview::CheckWritable(hive)) return error;
+  const std::string fold = regpath::FoldName(name);
+  const std::string fold_path = regview::HiveFoldPath(key.root(), key.path());
+  return reghive::Run(hive, true, [&](Txn& txn) {
+    int64_t id = txn.FindKey(fold_path);
+    if (id == Txn::kNoKey) return kErrorFileNotFound;
+    RegValue value;
+    if (!txn.GetValue(id, fold, &value)) return kErrorFileNotFound;
+    txn.RemoveValue(id, fold);
+    *out = std::move(value);
+    return kErrorSuccess;
+  });
+}
+
 uint32_t RegEnumValue(const RegKey& key, uint32_t index, RegValue* out) {
   if (uint32_t error = CheckValueAccess(key, kKeyQueryValue, "")) return error;
   bool key_found = false;

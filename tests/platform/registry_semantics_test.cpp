@@ -337,5 +337,25 @@ TEST_F(RegistrySemanticsTest, LongNamesAndDataAreKeptWhole) {
   EXPECT_EQ(name, "\xC1\x9C");
 }
 
+TEST_F(RegistrySemanticsTest, TakeValueReturnsItOnceAndNeedsBothRights) {
+  RegKey key = Create("Software\\Quillon\\kstguard");
+  ASSERT_EQ(RegSetString(key, "delline", "C:\\a|C:\\b"), 0u);
+  ASSERT_EQ(RegSetString(key, "exeline", "C:\\keep"), 0u);
+
+  RegKey read_only;
+  ASSERT_EQ(RegOpenKey(RootKey(RegRoot::kCurrentUser), "Software\\Quillon\\kstguard", kKeyRead,
+                       &read_only),
+            0u);
+  RegValue taken;
+  EXPECT_EQ(RegTakeValue(read_only, "delline", &taken), kErrorAccessDenied);
+
+  ASSERT_EQ(RegTakeValue(key, "DELLINE", &taken), 0u);
+  std::string text;
+  ASSERT_TRUE(RegValueAsString(taken, &text));
+  EXPECT_EQ(text, "C:\\a|C:\\b");
+  EXPECT_EQ(RegTakeValue(key, "delline", &taken), kErrorFileNotFound);
+  EXPECT_EQ(ValueNames(key), std::vector<std::string>{"exeline"});
+}
+
 }  // namespace
 }  // namespace kst::platform
