@@ -43,6 +43,8 @@ bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
+// Only safe once the program has ended or surely holds the mutex: a probe
+// that comes first owns it.
 bool InstanceRunning() {
   return platform::NamedMutex::Create(kInstanceMutexName)->already_exists();
 }
@@ -68,9 +70,9 @@ class KstAppProcessTest : public ::testing::Test {
     unsetenv("KESTREL_UI_SCRIPT");
     unsetenv("KESTREL_UI_TRANSCRIPT");
     ASSERT_NE(program_, nullptr);
-    ASSERT_TRUE(WaitFor(InstanceRunning, 10'000)) << "KstApp.exe did not take its mutex";
     // The first start ever shows the panel, which stamps the activity time;
     // from then on hand-off values are no longer cleared by the opening.
+    // (Probing the mutex instead would race the program for it.)
     ASSERT_TRUE(WaitFor(
         [] {
           uint32_t stamp = 0;
@@ -94,6 +96,7 @@ class KstAppProcessTest : public ::testing::Test {
 
 TEST_F(KstAppProcessTest, StaysUpAndLeavesItsRegistrationBehind) {
   EXPECT_FALSE(program_->Wait(500));
+  EXPECT_TRUE(InstanceRunning());
   EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue),
             std::string("\"") + kExe + "\"");
   EXPECT_EQ(ReadRegString(RegRoot::kClassesRoot, ".vxf", ""), "vxffile");
