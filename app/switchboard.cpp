@@ -109,7 +109,7 @@ void Switchboard::OnOpening() {
   if (app_.hide_launcher_when_logged_out) features_.RemoveDesktopLauncher();
   view_.ShowPage(0);
   int32_t first_time = 0;
-  if (!GetIntSetting(kSettingsSection, setting::kFirstTime, &first_time)) {
+  if (!GetIntSetting(kSettingsSection, setting::kFirstTime, &first_time) || first_time != 1) {
     SetIntSetting(kSettingsSection, setting::kFirstTime, 1);
     CurrentEventLoop().PostMessage(window_, kMsgShowRequest, 0, 0);
   }
