@@ -1,6 +1,7 @@
 // Loading the databases and testing files, in a machine prefix of its own.
 //   bench_scan                      all benchmarks
 //   BM_ScanOneFile/10 vs /1000000   lookup cost against the list size
+//   BM_FindSignature/10 vs /1000000 the same without the file's digest
 //   BM_ScanFolder vs BM_Md5sumFolder
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -149,6 +150,15 @@ void BM_ScanOneFile(benchmark::State& state) {
   if (hits != state.iterations()) state.SkipWithError("the listed file was not found");
 }
 BENCHMARK(BM_ScanOneFile)->Arg(10)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// The list search alone, without the file: what the index saves.
+void BM_FindSignature(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  auto definitions = qsscan::LoadDefinitions(InstallFolder(count) + "\\kgdownload\\qshn2.dat");
+  const qsscan::Signature last = qsscan::ContentSignature("file " + std::to_string(count - 1));
+  for (auto _ : state) benchmark::DoNotOptimize(definitions->Find(last));
+}
+BENCHMARK(BM_FindSignature)->Arg(10)->Arg(1'000'000);
 
 // A folder of files from 1 KiB to 1 MiB, about 100 MiB in all.
 std::vector<std::string> FolderFiles(std::vector<std::string>* host_paths) {
