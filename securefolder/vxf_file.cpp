@@ -3,68 +3,33 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/files.h"
+#include "securefolder/cipher_stream.h"
 
 namespace kst::securefolder {
 namespace {
-
-// Content moves in runs of 64 blocks of 1,024 bytes: memory stays bounded,
-// and runs larger than the stream's buffer go to the system in one call each
-// without a copy through that buffer. The key stream does not depend on it.
-constexpr size_t kBlockSize = 1024;
-constexpr size_t kRunSize = 64 * kBlockSize;
-
-// Owns a C stream; Close reports whether buffered data reached the file.
-class Stream {
- public:
-  Stream() = default;
-  Stream(std::string_view path, const char* mode) { Open(path, mode); }
-  ~Stream() { Close(); }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-
-  bool Open(std::string_view path, const char* mode) {
-    Close();
-    file_ = platform::OpenStream(path, mode);
-    return file_ != nullptr;
-  }
-  explicit operator bool() const { return file_ != nullptr; }
-  size_t Read(void* buffer, size_t size) { return std::fread(buffer, 1, size, file_); }
-  bool Write(const void* buffer, size_t size) {
-    return std::fwrite(buffer, 1, size, file_) == size;
-  }
-  bool Failed() const { return std::ferror(file_) != 0; }
-  bool Close() {
-    if (file_ == nullptr) return true;
-    const bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-};
 
 bool BeginsWithMagic(const void* bytes, size_t size) {
   return size >= sizeof(kVxfMagic) && std::memcmp(bytes, kVxfMagic, sizeof(kVxfMagic)) == 0;
 }
 
-// Deciphers or enciphers until the source ends; `run` already holds
-// `filled` bytes. Returns 0 or the code of the side that failed.
-int StreamRest(Stream& source, Stream& target, Rc4& rc4, std::vector<uint8_t>& run, size_t filled) {
-  filled += source.Read(run.data() + filled, run.size() - filled);
-  while (filled > 0) {
-    rc4.Apply(run.data(), filled);
-    if (!target.Write(run.data(), filled)) return kVxfCannotCreateTarget;
-    filled = source.Read(run.data(), run.size());
+// Returns 0 or the code of the side that failed.
+int StreamRest(CipherFile& source, CipherFile& target, Rc4& rc4, const uint8_t* lead,
+               size_t lead_size) {
+  switch (CipherRest(source, target, rc4, lead, lead_size)) {
+    case CipherOutcome::kDone:
+      return kVxfOk;
+    case CipherOutcome::kReadFailed:
+      return kVxfCannotOpenSource;
+    case CipherOutcome::kWriteFailed:
+      return kVxfCannotCreateTarget;
   }
-  return source.Failed() ? kVxfCannotOpenSource : kVxfOk;
+  return kVxfCannotCreateTarget;
 }
 
-// A failed run must not leave a file that passes for a complete one.
-int Abandon(Stream& target, std::string_view path, int code) {
+// A failed call must not leave a file that passes for a complete one.
+int Abandon(CipherFile& target, std::string_view path, int code) {
   target.Close();
   platform::DeleteFile(path);
   return code;
@@ -96,20 +61,20 @@ bool ReadLead(std::string_view path, char (&lead)[5]) {
 
 int EncryptFile(std::string_view source, std::string_view target, const Rc4Key& key,
                 const VxfHeader& header) {
-  Stream in(source, "rb");
+  CipherFile in(source, "rb");
   if (!in) return kVxfCannotOpenSource;
   platform::DeleteFile(target);
-  Stream out(target, "wb");
+  CipherFile out(target, "wb");
   if (!out) return kVxfCannotCreateTarget;
   Rc4 rc4(key);
-  std::vector<uint8_t> run(kRunSize);
-  const size_t filled = in.Read(run.data(), kVxfHeaderSize);
-  if (filled == kVxfHeaderSize && BeginsWithMagic(run.data(), filled)) return kVxfWrongMagic;
+  uint8_t lead[kVxfHeaderSize];
+  const size_t filled = in.Read(lead, sizeof(lead));
+  if (filled == sizeof(lead) && BeginsWithMagic(lead, filled)) return kVxfWrongMagic;
   if (filled > 0) {
     if (!out.Write(&header, sizeof(header))) {
       return Abandon(out, target, kVxfCannotCreateTarget);
     }
-    const int code = StreamRest(in, out, rc4, run, filled);
+    const int code = StreamRest(in, out, rc4, lead, filled);
     if (code != kVxfOk) return Abandon(out, target, code);
   } else if (in.Failed()) {
     return Abandon(out, target, kVxfCannotOpenSource);
@@ -120,7 +85,7 @@ int EncryptFile(std::string_view source, std::string_view target, const Rc4Key& 
 
 int DecryptFile(std::string_view source, std::string_view target, const Rc4Key& key,
                 const VxfHeader& expected, bool verify) {
-  Stream in(source, "rb");
+  CipherFile in(source, "rb");
   if (!in) return kVxfCannotOpenSource;
   Rc4 rc4(key);
   VxfHeader header;
@@ -137,7 +102,7 @@ int DecryptFile(std::string_view source, std::string_view target, const Rc4Key& 
   }
 
   platform::DeleteFile(target);
-  Stream out;
+  CipherFile out;
   if (!out.Open(target, "wb")) {
     // A read-only leftover of an earlier run blocks the delete; one retry.
     platform::SetFileAttributes(target, platform::kAttrNormal);
@@ -145,8 +110,7 @@ int DecryptFile(std::string_view source, std::string_view target, const Rc4Key& 
     if (!out.Open(target, "wb")) return kVxfCannotCreateTarget;
   }
   if (got > 0) {
-    std::vector<uint8_t> run(kRunSize);
-    const int code = StreamRest(in, out, rc4, run, 0);
+    const int code = StreamRest(in, out, rc4, nullptr, 0);
     if (code != kVxfOk) return Abandon(out, target, code);
   }
   if (!out.Close()) return Abandon(out, target, kVxfCannotCreateTarget);
@@ -154,7 +118,7 @@ int DecryptFile(std::string_view source, std::string_view target, const Rc4Key& 
 }
 
 bool ReadVxfHeader(std::string_view path, VxfHeader* out) {
-  Stream in(path, "rb");
+  CipherFile in(path, "rb");
   return in && in.Read(out, sizeof(*out)) == sizeof(*out);
 }
 

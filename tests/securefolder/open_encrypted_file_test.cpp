@@ -92,7 +92,7 @@ TEST_F(OpenEncryptedFileTest, WrongPasswordRetriesAskForWhatIsMissing) {
     std::vector<Answer> answers;
     for (auto& edits : entered) {
       answers.push_back({ui::IDOK, -1, edits});
-      answers.push_back({ui::IDOK});
+      answers.push_back({ui::IDOK, -1, {}});
     }
     return answers;
   };
@@ -125,7 +125,9 @@ TEST_F(OpenEncryptedFileTest, WrongPasswordRetriesAskForWhatIsMissing) {
     EXPECT_EQ(Open("alice", "alice-pw"), c.opened);
     EXPECT_EQ(Texts(), c.seen);
     EXPECT_EQ(Exists(kTarget), c.opened);
-    if (c.opened) EXPECT_EQ(Read(kTarget), "the plain content");
+    if (c.opened) {
+      EXPECT_EQ(Read(kTarget), "the plain content");
+    }
   }
 }
 

@@ -1,0 +1,180 @@
+#include "securefolder/cipher_stream.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace kst::securefolder {
+namespace {
+
+// Runs of 64 blocks of 1,024 bytes. Runs larger than the stream's buffer go
+// to the system in one call each, without a copy through that buffer.
+constexpr size_t kRunSize = 64 * 1024;
+// Files up to this many runs never pay for a thread.
+constexpr int kRunsBeforeHelper = 4;
+// Runs in flight once the helper runs: one being ciphered, one being read,
+// one being written, one spare.
+constexpr int kRunsInFlight = 4;
+
+struct Run {
+  std::vector<uint8_t> bytes;
+  size_t size = 0;
+};
+
+// The helper thread reads runs ahead and writes ciphered runs behind, while
+// the calling thread ciphers. Runs are written in the order they were read.
+class Pipeline {
+ public:
+  Pipeline(CipherFile& source, CipherFile& target) : source_(source), target_(target) {}
+
+  // Starts the helper, which waits for Release. False when no thread could
+  // be had; the caller then goes on alone.
+  bool Start() {
+    try {
+      helper_ = std::thread([this] { HelperLoop(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  // Hands over the filled run that comes next and the spare runs, and lets
+  // the helper go.
+  void Release(Run next) {
+    std::lock_guard lock(mutex_);
+    filled_.push_back(std::move(next));
+    for (int i = 1; i < kRunsInFlight; ++i) free_.push_back({std::vector<uint8_t>(kRunSize), 0});
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  // Calling thread: ciphers every run the helper fills, then waits for the
+  // last write.
+  CipherOutcome CipherAll(Rc4& rc4) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !filled_.empty() || source_done_; });
+      if (filled_.empty()) break;
+      Run run = std::move(filled_.front());
+      filled_.pop_front();
+      lock.unlock();
+      rc4.Apply(run.bytes.data(), run.size);
+      lock.lock();
+      ciphered_.push_back(std::move(run));
+      changed_.notify_all();
+    }
+    cipher_done_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    helper_.join();
+    if (write_failed_) return CipherOutcome::kWriteFailed;
+    return read_failed_ ? CipherOutcome::kReadFailed : CipherOutcome::kDone;
+  }
+
+ private:
+  void HelperLoop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return released_; });
+    for (;;) {
+      if (!ciphered_.empty()) {
+        Run run = std::move(ciphered_.front());
+        ciphered_.pop_front();
+        const bool skip = write_failed_;
+        lock.unlock();
+        const bool ok = skip || target_.Write(run.bytes.data(), run.size);
+        lock.lock();
+        if (!ok) {
+          write_failed_ = true;
+          source_done_ = true;  // nothing more is worth reading
+        }
+        run.size = 0;
+        free_.push_back(std::move(run));
+        changed_.notify_all();
+      } else if (!source_done_ && !free_.empty()) {
+        Run run = std::move(free_.front());
+        free_.pop_front();
+        lock.unlock();
+        run.size = source_.Read(run.bytes.data(), run.bytes.size());
+        const bool short_read = run.size < run.bytes.size();
+        const bool failed = short_read && source_.Failed();
+        lock.lock();
+        if (short_read) {
+          source_done_ = true;
+          read_failed_ = failed;
+        }
+        (run.size > 0 ? filled_ : free_).push_back(std::move(run));
+        changed_.notify_all();
+      } else if (cipher_done_) {
+        return;
+      } else {
+        changed_.wait(lock);
+      }
+    }
+  }
+
+  CipherFile& source_;
+  CipherFile& target_;
+  std::thread helper_;
+  // Guards the three run queues and the five flags below.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Run> free_;      // empty runs for the helper to read into
+  std::deque<Run> filled_;    // read, waiting for the cipher
+  std::deque<Run> ciphered_;  // ciphered, waiting to be written
+  bool released_ = false;     // the helper may start
+  bool source_done_ = false;  // the helper reads no more
+  bool cipher_done_ = false;  // the calling thread hands over no more
+  bool read_failed_ = false;
+  bool write_failed_ = false;
+};
+
+}  // namespace
+
+bool CipherFile::Open(std::string_view path, const char* mode) {
+  Close();
+  file_ = platform::OpenStream(path, mode);
+  return file_ != nullptr;
+}
+
+size_t CipherFile::Read(void* buffer, size_t size) { return std::fread(buffer, 1, size, file_); }
+
+bool CipherFile::Write(const void* buffer, size_t size) {
+  return std::fwrite(buffer, 1, size, file_) == size;
+}
+
+bool CipherFile::Failed() const { return std::ferror(file_) != 0; }
+
+bool CipherFile::Close() {
+  if (file_ == nullptr) return true;
+  const bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok;
+}
+
+CipherOutcome CipherRest(CipherFile& source, CipherFile& target, Rc4& rc4, const uint8_t* lead,
+                         size_t lead_size) {
+  Run run{std::vector<uint8_t>(kRunSize), 0};
+  std::memcpy(run.bytes.data(), lead, lead_size);
+  run.size = lead_size + source.Read(run.bytes.data() + lead_size, kRunSize - lead_size);
+  for (int done = 0; run.size > 0; ++done) {
+    if (run.size == kRunSize && done == kRunsBeforeHelper) {
+      Pipeline pipeline(source, target);
+      if (pipeline.Start()) {
+        pipeline.Release(std::move(run));
+        return pipeline.CipherAll(rc4);
+      }
+    }
+    rc4.Apply(run.bytes.data(), run.size);
+    if (!target.Write(run.bytes.data(), run.size)) return CipherOutcome::kWriteFailed;
+    run.size = source.Read(run.bytes.data(), kRunSize);
+  }
+  return source.Failed() ? CipherOutcome::kReadFailed : CipherOutcome::kDone;
+}
+
+}  // namespace kst::securefolder
