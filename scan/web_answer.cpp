@@ -16,16 +16,18 @@ int32_t CheckWebAddress(const WebDatabase& database, std::string_view address) {
 
 void AnswerWebQuestion(const WebDatabase& database) {
   using platform::RegRoot;
-  const std::string address =
-      app::ReadRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressForDll);
-  if (!address.empty()) {
-    const int32_t type = CheckWebAddress(database, address);
-    app::WriteRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAnswerForDll,
-                        address);
-    app::WriteRegDword(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressType,
-                       static_cast<uint32_t>(type));
+  // Read and delete in one step, so an address posted meanwhile is not lost.
+  const std::string address = app::TakeRegString(app::setting::kWebAddressForDll);
+  if (address.empty()) {
+    // An empty value is not a question, but it goes all the same.
+    app::DeleteRegValue(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressForDll);
+    return;
   }
-  app::DeleteRegValue(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressForDll);
+  const int32_t type = CheckWebAddress(database, address);
+  app::WriteRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAnswerForDll,
+                      address);
+  app::WriteRegDword(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressType,
+                     static_cast<uint32_t>(type));
 }
 
 }  // namespace kst::scan
