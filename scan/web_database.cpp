@@ -1,10 +1,10 @@
 #include "scan/web_database.h"
 
+#include "app/no_case.h"
 #include "app/paths.h"
 #include "platform/files.h"
 #include "scan/byte_source.h"
 #include "scan/database_body.h"
-#include "scan/no_case.h"
 #include "scan/record_tokens.h"
 
 namespace kst::scan {
@@ -32,7 +32,8 @@ std::string DropWww(std::string_view address) {
   out.reserve(address.size());
   size_t i = 0;
   while (i < address.size()) {
-    if (address.size() - i >= kWww.size() && EqualNoCase(address.substr(i, kWww.size()), kWww)) {
+    if (address.size() - i >= kWww.size() &&
+        app::EqualNoCase(address.substr(i, kWww.size()), kWww)) {
       out += "//";
       i += kWww.size();
     } else {
@@ -91,7 +92,7 @@ int32_t WebDatabase::Lookup(std::string_view address) const {
   for (const WebRecord& record : records_) {
     // An empty site would be a prefix of every address.
     if (record.site.empty()) continue;
-    if (EqualNoCase(text.substr(0, record.site.size()), record.site)) return record.type;
+    if (app::EqualNoCase(text.substr(0, record.site.size()), record.site)) return record.type;
   }
   return kWebNotListed;
 }
