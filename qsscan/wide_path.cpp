@@ -2,34 +2,18 @@
 
 #include <cstdint>
 
+#include "platform/name_case.h"
+
 namespace kst::qsscan {
 
 std::optional<std::u16string> WidenPath(std::string_view utf8, size_t max_units) {
   std::u16string out;
   size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    size_t extra = 0;
     uint32_t code = 0;
-    uint32_t min = 0;
-    if (lead < 0x80) {
-      code = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, code = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, code = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, code = lead & 0x07, min = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (utf8.size() - i <= extra) return std::nullopt;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      code = code << 6 | (next & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    const size_t length = platform::Utf8SequenceLength(utf8, i, &code);
+    if (length == 0) return std::nullopt;
+    i += length;
     if (code >= 0x10000) {
       code -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (code >> 10));
@@ -37,7 +21,6 @@ std::optional<std::u16string> WidenPath(std::string_view utf8, size_t max_units)
     } else {
       out += static_cast<char16_t>(code);
     }
-    i += extra + 1;
     if (out.size() + 1 > max_units) return std::nullopt;
   }
   return out;
