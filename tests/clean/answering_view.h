@@ -17,8 +17,10 @@ namespace kst::testing {
 class AnsweringView final : public ui::View {
  public:
   struct Answer {
-    int button = ui::IDOK;
-    int radio = -1;
+    Answer(int button = ui::IDOK, int radio = -1, std::vector<std::string> edits = {})
+        : button(button), radio(radio), edits(std::move(edits)) {}
+    int button;
+    int radio;
     std::vector<std::string> edits;
   };
 

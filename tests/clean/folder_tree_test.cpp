@@ -74,7 +74,9 @@ TEST_F(FolderTreeTest, RefusesDriveRootsAndTargetsInsideTheSource) {
     EXPECT_FALSE(CopyFolderTree(c.source, c.target)) << c.source << " -> " << c.target;
     const std::string log = testing::LogText();
     for (const std::string& line : {c.move_log, c.copy_log}) {
-      if (!line.empty()) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+      if (!line.empty()) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+      }
     }
   }
   EXPECT_EQ(Read("C:\\a\\keep.txt"), "k");

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
+#include "ui/scripted_view.h"
 
 namespace kst::clean {
 namespace {
@@ -112,6 +113,27 @@ TEST_F(SecurelyDeleteWindowTest, DeclinedRunKeepsTheListAndCancelCloses) {
   EXPECT_EQ(window.DoModal(loop_), ui::IDCANCEL);
   EXPECT_EQ(Read("C:\\x\\a.txt"), "a");
   EXPECT_EQ(window.entries(), (std::vector<std::string>{"C:\\x\\a.txt"}));
+}
+
+TEST_F(SecurelyDeleteWindowTest, AScriptedViewDrivesAWindowWithPresets) {
+  Write("C:\\x\\a.txt", "a");
+  ui::ScriptedView scripted(
+      "window:1157 => button=\"&Securely Delete\"\n"
+      "dialog:1152 => IDOK radio=1\n"
+      "dialog:1153 => IDOK\n",
+      "");
+  ui::SetView(&scripted);
+  app::SetEventLoop(&loop_);
+  SecurelyDeleteWindow window({"C:\\x\\a.txt"});
+  const intptr_t result = window.DoModal(loop_);
+  app::SetEventLoop(nullptr);
+  ui::SetView(&view_);
+  EXPECT_EQ(result, ui::IDOK);
+  EXPECT_FALSE(Exists("C:\\x\\a.txt"));
+  std::string transcript;
+  for (const std::string& line : scripted.transcript()) transcript += line + "\n";
+  EXPECT_NE(transcript.find("\"event\":\"open\""), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("\"dialog\":\"1153\""), std::string::npos) << transcript;
 }
 
 }  // namespace
