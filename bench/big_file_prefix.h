@@ -2,6 +2,7 @@
 // removed with everything in it when the benchmark ends.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -61,5 +62,16 @@ class BigFilePrefix {
  private:
   std::string root_;
 };
+
+// Each big-file case runs three times on the wall clock, with the CPU time of
+// the whole process (helper threads and the kernel's share included).
+inline void BigFileCase(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+}
+
+// Bytes per second of a case that handles one big file per iteration.
+inline void CountBigFiles(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigFileSize);
+}
 
 }  // namespace kst::bench

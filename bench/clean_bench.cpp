@@ -10,15 +10,10 @@
 #include "clean/shred_file.h"
 
 namespace {
-using kst::bench::kBigFileSize;
 
 constexpr char kVictim[] = "C:\\bench\\victim.bin";
 
 kst::bench::BigFilePrefix* g_prefix = nullptr;
-
-void Bytes(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigFileSize);
-}
 
 void BM_ShredFile(benchmark::State& state) {
   for (auto _ : state) {
@@ -27,7 +22,7 @@ void BM_ShredFile(benchmark::State& state) {
     state.ResumeTiming();
     kst::clean::ShredFile(kVictim);
   }
-  Bytes(state);
+  kst::bench::CountBigFiles(state);
 }
 
 void BM_ShredTool(benchmark::State& state) {
@@ -45,19 +40,11 @@ void BM_ShredTool(benchmark::State& state) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("shred failed");
   }
-  Bytes(state);
+  kst::bench::CountBigFiles(state);
 }
 
-BENCHMARK(BM_ShredTool)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_ShredFile)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_ShredTool)->Apply(kst::bench::BigFileCase);
+BENCHMARK(BM_ShredFile)->Apply(kst::bench::BigFileCase);
 
 }  // namespace
 

@@ -59,10 +59,6 @@ class OpenSslRc4 {
   bool ok_ = false;
 };
 
-void Bytes(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigFileSize);
-}
-
 void BM_EncryptFile(benchmark::State& state) {
   const sf::VxfHeader header = sf::BuildHeader("benchmark user", "benchmark password");
   for (auto _ : state) {
@@ -70,7 +66,7 @@ void BM_EncryptFile(benchmark::State& state) {
       state.SkipWithError("EncryptFile failed");
     }
   }
-  Bytes(state);
+  kst::bench::CountBigFiles(state);
 }
 
 void BM_DecryptFile(benchmark::State& state) {
@@ -83,7 +79,7 @@ void BM_DecryptFile(benchmark::State& state) {
       state.SkipWithError("DecryptFile failed");
     }
   }
-  Bytes(state);
+  kst::bench::CountBigFiles(state);
 }
 
 void BM_OpenSslRc4File(benchmark::State& state) {
@@ -102,7 +98,7 @@ void BM_OpenSslRc4File(benchmark::State& state) {
     std::fclose(in);
     std::fclose(out);
   }
-  Bytes(state);
+  kst::bench::CountBigFiles(state);
 }
 
 void BM_OpenSslRc4Memory(benchmark::State& state) {
@@ -113,7 +109,7 @@ void BM_OpenSslRc4Memory(benchmark::State& state) {
     for (size_t done = 0; done < kBigFileSize; done += kBlock) rc4.Apply(block.data(), kBlock);
     benchmark::DoNotOptimize(block.data());
   }
-  Bytes(state);
+  kst::bench::CountBigFiles(state);
 }
 
 void BM_Rc4Memory(benchmark::State& state) {
@@ -123,34 +119,14 @@ void BM_Rc4Memory(benchmark::State& state) {
     for (size_t done = 0; done < kBigFileSize; done += kBlock) rc4.Apply(block.data(), kBlock);
     benchmark::DoNotOptimize(block.data());
   }
-  Bytes(state);
+  kst::bench::CountBigFiles(state);
 }
 
-BENCHMARK(BM_OpenSslRc4Memory)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_Rc4Memory)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_OpenSslRc4File)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_EncryptFile)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_DecryptFile)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_OpenSslRc4Memory)->Apply(kst::bench::BigFileCase);
+BENCHMARK(BM_Rc4Memory)->Apply(kst::bench::BigFileCase);
+BENCHMARK(BM_OpenSslRc4File)->Apply(kst::bench::BigFileCase);
+BENCHMARK(BM_EncryptFile)->Apply(kst::bench::BigFileCase);
+BENCHMARK(BM_DecryptFile)->Apply(kst::bench::BigFileCase);
 
 }  // namespace
 
