@@ -28,25 +28,6 @@ constexpr char kBrowserKey[] = "Software\\Microsoft\\Internet Explorer";
 constexpr uint32_t kIdsOnlyAdministrator = 57856;
 constexpr uint32_t kIdsOnlyAdministratorCaption = 57857;
 
-// The system's text for the few errors an open of a registry key gives.
-std::string SystemErrorText(uint32_t code) {
-  switch (code) {
-    case platform::kErrorFileNotFound:
-      return "The system cannot find the file specified.";
-    case platform::kErrorPathNotFound:
-      return "The system cannot find the path specified.";
-    case platform::kErrorAccessDenied:
-      return "Access is denied.";
-    case platform::kErrorKeyDeleted:
-      return "Illegal operation attempted on a registry key that has been marked for deletion.";
-    default: {
-      char text[64];
-      std::snprintf(text, sizeof text, "Error %u.", code);
-      return text;
-    }
-  }
-}
-
 int32_t ReadInt(const char* key, int32_t fallback = 0) {
   int32_t value = fallback;
   GetIntSetting(kSettingsSection, key, &value);
@@ -99,7 +80,7 @@ bool KstApp::CheckBrowserKeyAccess() {
   const uint32_t error = platform::RegOpenKey(platform::RootKey(RegRoot::kCurrentUser), kBrowserKey,
                                               platform::kKeyAllAccess, &key);
   if (error == 0) return true;
-  ui::MessageBox(0, SystemErrorText(error), LoadString(kIdsWarning),
+  ui::MessageBox(0, platform::SystemErrorMessage(error), LoadString(kIdsWarning),
                  ui::MB_ICONWARNING | ui::MB_TOPMOST);
   return false;
 }

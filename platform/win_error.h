@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kst::platform {
 
@@ -45,6 +46,10 @@ inline constexpr uint32_t kErrorBadPathname = 161;
 // Last error of the calling thread, as GetLastError/SetLastError.
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
+
+// The system's message text for a code (FormatMessage), "Error N." for
+// codes without one.
+std::string SystemErrorMessage(uint32_t code);
 
 // Maps a host errno to the Win32 code Windows reports in the same situation
 // (ENOENT -> 2, EACCES -> 5, EEXIST -> 183, ENOTEMPTY -> 145, ...). Only the

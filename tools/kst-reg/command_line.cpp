@@ -18,29 +18,11 @@ using platform::RegRoot;
 using platform::reghive::Hive;
 using platform::regview::HivesOf;
 
-const char* ErrorText(uint32_t code) {
-  switch (code) {
-    case platform::kErrorFileNotFound:
-      return "The system was unable to find the specified registry key or value.";
-    case platform::kErrorAccessDenied:
-      return "Access is denied.";
-    case platform::kErrorInvalidParameter:
-      return "The parameter is incorrect.";
-    case platform::kErrorBadPathname:
-      return "The specified path is invalid.";
-    case platform::kErrorKeyDeleted:
-      return "Illegal operation attempted on a registry key that has been marked for deletion.";
-    case platform::kErrorBusy:
-      return "The requested resource is in use.";
-    case platform::kErrorDiskFull:
-      return "There is not enough space on the disk.";
-    case platform::kErrorNotEnoughMemory:
-      return "Not enough memory resources are available to process this command.";
-    case platform::kErrorPathNotFound:
-      return "The system cannot find the path specified.";
-    default:
-      return nullptr;
-  }
+// reg.exe's own words for a missing key or value; the system's for the rest.
+std::string ErrorText(uint32_t code) {
+  if (code == platform::kErrorFileNotFound)
+    return "The system was unable to find the specified registry key or value.";
+  return platform::SystemErrorMessage(code);
 }
 
 // The switches `command` takes; false (with *error) for any other.
@@ -158,11 +140,7 @@ int ReportError(uint32_t code, RegRoot root) {
     std::fprintf(stderr, "kst-reg: damaged registry hive\n");
     return kExitPrefix;
   }
-  if (const char* text = ErrorText(code)) {
-    std::fprintf(stderr, "ERROR: %s\n", text);
-  } else {
-    std::fprintf(stderr, "ERROR: registry error %u\n", code);
-  }
+  std::fprintf(stderr, "ERROR: %s\n", ErrorText(code).c_str());
   return kExitFailed;
 }
 
