@@ -132,7 +132,7 @@ void DeleteTreeContents(const std::string& folder) {
       // Only the link goes; what it points at lies outside this tree.
       (e.attributes & platform::kAttrDirectory) ? platform::RemoveDirectory(child)
                                                 : platform::DeleteFile(child);
-    } else if (e.attributes & platform::kAttrDirectory) {
+    } else if (IsSubfolder(e)) {
       DeleteTreeContents(child);
       RemoveFolder(child);
     } else {
@@ -146,12 +146,17 @@ void DeleteTreeContents(const std::string& folder) {
 
 }  // namespace
 
-bool DeleteFolderTree(std::string_view path) {
-  std::string folder(path);
-  while (!folder.empty() && (folder.back() == '\r' || folder.back() == '\n' ||
-                             folder.back() == ' ' || folder.back() == '\\')) {
-    folder.pop_back();
+std::string TrimPathEnd(std::string_view path) {
+  std::string trimmed(path);
+  while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == '\n' ||
+                              trimmed.back() == ' ' || trimmed.back() == '\\')) {
+    trimmed.pop_back();
   }
+  return trimmed;
+}
+
+bool DeleteFolderTree(std::string_view path) {
+  const std::string folder = TrimPathEnd(path);
   // A drive root ("C:" once trimmed) is never emptied.
   if (folder.size() < 4) return false;
   const uint32_t attributes = platform::GetFileAttributes(folder);

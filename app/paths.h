@@ -56,9 +56,20 @@ bool EnsureInfoFolder(std::string* out);
 // is logged with module "KstAppDlg".
 bool EnsureScratchFolder(std::string* out);
 
+// The path without the carriage returns, line feeds, spaces and backslashes
+// at its end, as the tree operations take their arguments.
+std::string TrimPathEnd(std::string_view path);
+
 // The entries of a folder in find order, without "." and ".."; empty when it
 // has none or cannot be read.
 std::vector<platform::FindData> FolderEntries(std::string_view folder);
+
+// True for an entry a tree walk descends into: a real folder. A linked one
+// (reparse point) is not part of the tree, and following it could loop.
+inline bool IsSubfolder(const platform::FindData& entry) {
+  return (entry.attributes & platform::kAttrDirectory) &&
+         !(entry.attributes & platform::kAttrReparsePoint);
+}
 
 // Deletes every file and subfolder of `path` and the folder itself; read-only
 // attributes do not stop it. True when the folder is gone afterwards.

@@ -27,7 +27,8 @@ struct FolderListing {
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
   for (platform::FindData& entry : app::FolderEntries(folder.substr(0, folder.size() - 1))) {
-    auto& side = (entry.attributes & platform::kAttrDirectory) ? listing.folders : listing.files;
+    // A linked folder moves as one entry, like a file.
+    auto& side = app::IsSubfolder(entry) ? listing.folders : listing.files;
     side.push_back(std::move(entry));
   }
   return listing;
@@ -41,8 +42,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // when the target lies inside the source.
 bool PrepareTreePaths(std::string_view source, std::string_view target, const char* refusal,
                       std::string* from, std::string* to) {
-  *from = TrimPathEnd(source);
-  *to = TrimPathEnd(target);
+  *from = app::TrimPathEnd(source);
+  *to = app::TrimPathEnd(target);
   if (from->size() < kShortestTreePath) {
     app::LogLine("SYSTEM ERROR: [%s]", std::string(source).c_str());
     return false;
@@ -99,15 +100,6 @@ bool FolderHoldsSystemFile(const std::string& folder) {
 
 }  // namespace
 
-std::string TrimPathEnd(std::string_view path) {
-  std::string trimmed(path);
-  while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == '\n' ||
-                              trimmed.back() == ' ' || trimmed.back() == '\\')) {
-    trimmed.pop_back();
-  }
-  return trimmed;
-}
-
 CopyProgress ProgressToWindow(app::EventLoop& loop, app::WindowHandle window) {
   return [&loop, window](std::string_view file_name) {
     loop.SendMessage(window, app::kMsgFileProgress, 0,
@@ -137,7 +129,7 @@ bool ContainsSystemFile(std::string_view path) {
   const uint32_t attributes = platform::GetFileAttributes(path);
   if (attributes == platform::kInvalidFileAttributes) return false;
   if (!(attributes & platform::kAttrDirectory)) return (attributes & platform::kAttrSystem) != 0;
-  return FolderHoldsSystemFile(TrimPathEnd(path) + "\\");
+  return FolderHoldsSystemFile(app::TrimPathEnd(path) + "\\");
 }
 
 }  // namespace kst::clean

@@ -31,8 +31,4 @@ bool CopyFolderTree(std::string_view source, std::string_view target,
 // one at any depth (the attributes of folders themselves do not count).
 bool ContainsSystemFile(std::string_view path);
 
-// Path with carriage returns, line feeds, spaces and backslashes cut off
-// its end, as the tree operations compare and refuse paths.
-std::string TrimPathEnd(std::string_view path);
-
 }  // namespace kst::clean

@@ -57,7 +57,9 @@ void Warn(app::WindowHandle owner, uint32_t text_id, const std::string& path) {
 void ShredFolderFiles(const std::string& folder) {
   for (const platform::FindData& e : app::FolderEntries(folder)) {
     const std::string child = folder + "\\" + e.name;
-    if (e.attributes & platform::kAttrDirectory) {
+    if (e.attributes & platform::kAttrReparsePoint) {
+      continue;  // what a link points at is not ours to wipe; the tree removal drops the link
+    } else if (app::IsSubfolder(e)) {
       ShredFolderFiles(child);
     } else {
       DeletePath(child);
@@ -125,9 +127,11 @@ bool SecurelyDelete(const std::vector<std::string>& paths, app::WindowHandle own
         }
         break;
       case 1: {
-        const std::string folder = TrimPathEnd(path);
-        // The tree removal refuses drive roots; do not shred what it keeps.
-        if (folder.size() >= 4) ShredFolderFiles(folder);
+        const std::string folder = app::TrimPathEnd(path);
+        // The tree removal refuses drive roots, and drops a linked folder as
+        // a link: shred nothing it keeps.
+        const bool linked = platform::GetFileAttributes(folder) & platform::kAttrReparsePoint;
+        if (folder.size() >= 4 && !linked) ShredFolderFiles(folder);
         app::DeleteFolderTree(path);
         if (app::PathKind(path) != -1) {
           Warn(owner, kIdsFolderSharingViolation, path);

@@ -52,8 +52,7 @@ uint64_t BytesUnder(const std::string& path) {
   uint64_t total = 0;
   const std::string folder = path.substr(0, path.find_last_not_of("\\/") + 1);
   for (const platform::FindData& entry : app::FolderEntries(folder)) {
-    total += (entry.attributes & platform::kAttrDirectory) ? BytesUnder(folder + "\\" + entry.name)
-                                                           : entry.size;
+    total += app::IsSubfolder(entry) ? BytesUnder(folder + "\\" + entry.name) : entry.size;
   }
   return total;
 }

@@ -34,7 +34,9 @@ void Overwrite(std::string_view path, uint64_t size) {
 
 void ShredFile(std::string_view path) {
   platform::FileInfo info;
-  if (platform::GetFileInfo(path, &info) && !(info.attributes & platform::kAttrDirectory) &&
+  // Through a link the overwrite would hit a file outside what was chosen.
+  if (platform::GetFileInfo(path, &info) &&
+      !(info.attributes & (platform::kAttrDirectory | platform::kAttrReparsePoint)) &&
       info.size > 0) {
     Overwrite(path, info.size);
   }

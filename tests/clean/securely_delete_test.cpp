@@ -165,5 +165,24 @@ TEST_F(SecurelyDeleteTest, DriveRootIsNeverEmptied) {
   }
 }
 
+TEST_F(SecurelyDeleteTest, LinksGoWithoutTouchingWhatTheyPointAt) {
+  Write("C:\\outside\\keep.txt", "keep");
+  Write("C:\\f\\own.txt", "own");
+  MakeFolder("C:\\f\\sub");
+  const std::string outside = prefix_.Host("C:\\outside");
+  const std::string f = prefix_.Host("C:\\f");
+  ASSERT_EQ(symlink(outside.c_str(), (f + "/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/keep.txt").c_str(), (f + "/filelink.txt").c_str()), 0);
+  ASSERT_EQ(symlink(f.c_str(), (f + "/sub/loop").c_str()), 0);  // a walk that follows it never ends
+  ASSERT_EQ(symlink(outside.c_str(), prefix_.Host("C:\\") .append("/toplink").c_str()), 0);
+
+  EXPECT_FALSE(ContainsSystemFile("C:\\f"));
+  Consent();
+  EXPECT_TRUE(SecurelyDelete({"C:\\f", "C:\\toplink"}, 0));
+  EXPECT_FALSE(Exists("C:\\f"));
+  EXPECT_FALSE(Exists("C:\\toplink"));
+  EXPECT_EQ(Read("C:\\outside\\keep.txt"), "keep");
+}
+
 }  // namespace
 }  // namespace kst::clean
