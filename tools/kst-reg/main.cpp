@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/name_case.h"
 #include "tools/kst-reg/command_line.h"
+#include "tools/common/prefix_option.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ constexpr char kUsage[] =
 int main(int argc, char** argv) {
   using namespace kst::regtool;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() >= 2 && args[0] == "--prefix") {
-    kst::platform::UsePrefix(args[1]);
-    args.erase(args.begin(), args.begin() + 2);
-  }
+  kst::tools::TakePrefixOption(&args);
   if (args.empty() || args[0] == "/?" || args[0] == "-h" || args[0] == "--help") {
     std::fputs(kUsage, args.empty() ? stderr : stdout);
     return args.empty() ? kExitFailed : kExitOk;

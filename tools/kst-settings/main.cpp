@@ -10,6 +10,7 @@
 #include "app/settings_store.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
+#include "tools/common/prefix_option.h"
 
 namespace {
 
@@ -178,13 +179,7 @@ int PrintLogin() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() >= 2 && args[0] == "--prefix") {
-    kst::platform::UsePrefix(args[1]);
-    args.erase(args.begin(), args.begin() + 2);
-  } else if (!args.empty() && args[0].starts_with("--prefix=")) {
-    kst::platform::UsePrefix(args[0].substr(9));
-    args.erase(args.begin());
-  }
+  kst::tools::TakePrefixOption(&args);
   if (args.empty()) return Fail(kExitUsage, std::string("no command\n") + kUsage);
 
   const std::string& command = args[0];

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "securefolder/vxf_file.h"
 #include "securefolder/vxf_header.h"
+#include "tools/common/prefix_option.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -201,13 +202,7 @@ bool EnsurePrefix(const std::vector<std::string>& files, ScratchPrefix* scratch,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() >= 2 && args[0] == "--prefix") {
-    kst::platform::UsePrefix(args[1]);
-    args.erase(args.begin(), args.begin() + 2);
-  } else if (!args.empty() && args[0].starts_with("--prefix=")) {
-    kst::platform::UsePrefix(args[0].substr(9));
-    args.erase(args.begin());
-  }
+  kst::tools::TakePrefixOption(&args);
   if (args.empty()) return Usage("");
   const std::string command = args[0];
   args.erase(args.begin());
