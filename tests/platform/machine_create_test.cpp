@@ -72,6 +72,9 @@ const OsCase kOsCases[] = {
      "CurrentVersion", "6.0"},
 };
 
+// Keeps the raw bytes of the case out of the registered test names.
+void PrintTo(const OsCase& c, std::ostream* out) { *out << c.os; }
+
 class FreshMachine : public ::testing::TestWithParam<OsCase> {};
 
 TEST_P(FreshMachine, HasTheIdentityAndFoldersOfItsOs) {

@@ -163,6 +163,9 @@ struct DamageCase {
   const char* reason;  // part of the error text
 };
 
+// Keeps the raw bytes of the case out of the registered test names.
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.label; }
+
 class MachineIniDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(MachineIniDamage, FailsNamingTheFileAndFallsBack) {
