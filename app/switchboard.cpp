@@ -206,14 +206,18 @@ void Switchboard::OnTimer(uintptr_t id) {
     }
     case kTimerQuickSchedule.id:
     case kTimerFullSchedule.id: {
-      if (app_.scan_permit != 1) break;
-      if (!app_.scheduled_scan) {
+      // A running full or custom scan holds the busy counter; wait for it.
+      if (app_.busy > 0) break;
+      const bool quick = id == kTimerQuickSchedule.id;
+      const ScanSchedule& schedule = quick ? app_.quick_schedule : app_.full_schedule;
+      if (!app_.scheduled_scan || schedule.scan_type == 0) {
         KillTimer(id);
         break;
       }
+      if (app_.scan_permit != 1) break;
       app_.scan_permit = 0;
-      const bool keep = id == kTimerQuickSchedule.id ? features_.QuickScheduleCheck(window_)
-                                                     : features_.FullScheduleCheck(window_);
+      const bool keep =
+          quick ? features_.QuickScheduleCheck(window_) : features_.FullScheduleCheck(window_);
       app_.scan_permit = 1;
       if (!keep) KillTimer(id);
       break;

@@ -137,6 +137,8 @@ TEST_F(SwitchboardTest, StartupCleaningNeedsTheSwitchAndACategory) {
 
 TEST_F(SwitchboardTest, ScanTimersRunOnlyWithTheScanPermitAndHoldIt) {
   app_.scheduled_scan = true;
+  app_.quick_schedule.scan_type = 3;
+  app_.full_schedule.scan_type = 1;
   OpenPanel();
   app_.scan_permit = 0;
   loop_->RunFor(24'000);
@@ -150,13 +152,49 @@ TEST_F(SwitchboardTest, ScanTimersRunOnlyWithTheScanPermitAndHoldIt) {
   EXPECT_EQ(app_.scan_permit, 1);            // and given back
 }
 
-TEST_F(SwitchboardTest, ScanTimersStopWhenScheduledScanningIsOff) {
-  OpenPanel();
-  loop_->RunFor(60'000);
+TEST_F(SwitchboardTest, ScanTimersWaitWhileBusy) {
   app_.scheduled_scan = true;
+  app_.quick_schedule.scan_type = 4;
+  app_.full_schedule.scan_type = 3;
+  OpenPanel();
+  app_.busy = 1;  // a full scan's progress window is open
   loop_->RunFor(60'000);
   EXPECT_FALSE(features_.Has("QuickScheduleCheck"));
   EXPECT_FALSE(features_.Has("FullScheduleCheck"));
+  app_.busy = 0;
+  loop_->RunFor(20'000);
+  EXPECT_TRUE(features_.Has("QuickScheduleCheck"));
+  EXPECT_TRUE(features_.Has("FullScheduleCheck"));
+}
+
+TEST_F(SwitchboardTest, ScanTimersStopForGoodWithoutScanningOrASchedule) {
+  struct Case {
+    const char* name;
+    bool scheduled_scan;
+    int quick_type;
+    int full_type;
+  };
+  const Case cases[] = {
+      {"scheduled scanning off", false, 4, 3},
+      {"no schedules", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    switchboard_.reset();
+    features_.calls.clear();
+    app_.scheduled_scan = c.scheduled_scan;
+    app_.quick_schedule.scan_type = c.quick_type;
+    app_.full_schedule.scan_type = c.full_type;
+    OpenPanel();
+    loop_->RunFor(60'000);
+    // Neither switching on nor setting a schedule later revives them.
+    app_.scheduled_scan = true;
+    app_.quick_schedule.scan_type = 4;
+    app_.full_schedule.scan_type = 3;
+    loop_->RunFor(60'000);
+    EXPECT_FALSE(features_.Has("QuickScheduleCheck"));
+    EXPECT_FALSE(features_.Has("FullScheduleCheck"));
+  }
 }
 
 TEST_F(SwitchboardTest, ProcessCheckNeedsEveryPermit) {
