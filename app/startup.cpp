@@ -34,18 +34,23 @@ int32_t ReadInt(const char* key, int32_t fallback = 0) {
   return value;
 }
 
-// Scan schedules of userinfo.ini, as decimal integers.
-ScanSchedule ReadSchedule(const char* section) {
+// Scan schedules of userinfo.ini, as decimal integers. A fresh installation
+// has a quick scan at start-up and no full-scan schedule.
+constexpr int32_t kScheduleAtStartup = 4;
+ScanSchedule ReadSchedule(const char* section, int32_t default_type) {
   ScanSchedule schedule;
+  schedule.scan_type = default_type;
   const std::string ini = UserInfoIniPath();
   if (ini.empty()) return schedule;
-  auto read = [&](const char* key) {
-    return static_cast<int32_t>(platform::GetProfileInt(ini, section, key, 0));
+  auto read = [&](const char* key, int32_t fallback = 0) {
+    return static_cast<int32_t>(platform::GetProfileInt(ini, section, key, fallback));
   };
-  schedule.scan_type = read("SCANTYPE");
+  schedule.scan_type = read("SCANTYPE", default_type);
   schedule.day_hour = read("DAYHOUR");
-  schedule.week_day = read("WEEKDAY");
-  schedule.week_hour = read("WEEKHOUR");
+  // The file's key names are swapped: "WEEKDAY" holds the hour, "WEEKHOUR"
+  // the day of the week.
+  schedule.week_hour = read("WEEKDAY");
+  schedule.week_day = read("WEEKHOUR");
   schedule.month_day = read("MONTHDAY");
   return schedule;
 }
@@ -120,8 +125,8 @@ void KstApp::ReadSwitches() {
   app_.web_protection = ReadInt(setting::kCkrl) == 1;
   for (size_t i = 0; i < app_.cleaning_flags.size(); ++i)
     app_.cleaning_flags[i] = ReadInt(kCleaningKeys[i]);
-  app_.full_schedule = ReadSchedule("SCHEDULE");
-  app_.quick_schedule = ReadSchedule("QSCHEDULE");
+  app_.full_schedule = ReadSchedule("SCHEDULE", 0);
+  app_.quick_schedule = ReadSchedule("QSCHEDULE", kScheduleAtStartup);
 }
 
 bool KstApp::StartUp(std::string_view command_line) {

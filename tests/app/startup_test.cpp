@@ -141,6 +141,30 @@ TEST_F(StartupTest, MissingDirOrADamagedIniLeavesTheProgramOnDefaults) {
   }
 }
 
+TEST_F(StartupTest, ScanSchedulesComeFromUserinfoWithAQuickScanAtStartupByDefault) {
+  KstApp fresh(app_, features_, &tray_view_, panel_);
+  ASSERT_TRUE(fresh.StartUp(""));
+  EXPECT_EQ(app_.quick_schedule.scan_type, 4);
+  EXPECT_EQ(app_.full_schedule.scan_type, 0);
+  fresh.Exit();
+
+  // "WEEKDAY" holds the hour and "WEEKHOUR" the day of the week.
+  prefix_->WriteHostFile(prefix_->Host(std::string(testing::kInstallDir) + "\\userinfo.ini"),
+                         "[QSCHEDULE]\r\nSCANTYPE=0\r\n"
+                         "[SCHEDULE]\r\nSCANTYPE=2\r\nWEEKDAY=9\r\nWEEKHOUR=2\r\n"
+                         "DAYHOUR=7\r\nMONTHDAY=30\r\n");
+  Application app;
+  KstApp program(app, features_, &tray_view_, panel_);
+  ASSERT_TRUE(program.StartUp(""));
+  EXPECT_EQ(app.quick_schedule.scan_type, 0);
+  EXPECT_EQ(app.full_schedule.scan_type, 2);
+  EXPECT_EQ(app.full_schedule.week_hour, 9);
+  EXPECT_EQ(app.full_schedule.week_day, 2);
+  EXPECT_EQ(app.full_schedule.day_hour, 7);
+  EXPECT_EQ(app.full_schedule.month_day, 30);
+  program.Exit();
+}
+
 TEST_F(StartupTest, LoadedLanguageHandsItsCaptionsOverUntilExit) {
   prefix_->WriteHostFile(prefix_->Host(std::string(testing::kInstallDir) + "\\KstApp.dll"),
                          "STRINGTABLE\nBEGIN\n    57970 \"Sicher &l\xc3\xb6schen\"\nEND\n");
