@@ -196,7 +196,7 @@ void Switchboard::OnTimer(uintptr_t id) {
       if (app_.busy > 0) break;
       KillTimer(id);
       bool any_category = false;
-      for (int32_t flag : app_.cleaning_flags) any_category = any_category || flag == 1;
+      for (int32_t flag : app_.cleaning_flags) any_category = any_category || flag != 0;
       if (app_.scheduled_cleaning && any_category) {
         BusyScope busy(app_);
         features_.StartupCleaning(window_);

@@ -129,10 +129,28 @@ TEST_F(SwitchboardTest, StartupWorkWaitsForTheBusyCounterAndRunsOnce) {
 }
 
 TEST_F(SwitchboardTest, StartupCleaningNeedsTheSwitchAndACategory) {
-  app_.scheduled_cleaning = true;  // no category chosen
-  OpenPanel();
-  loop_->RunFor(8000);
-  EXPECT_FALSE(features_.Has("StartupCleaning"));
+  struct Case {
+    const char* name;
+    bool scheduled_cleaning;
+    int flag;  // of the last category
+    bool cleans;
+  };
+  const Case cases[] = {
+      {"no category chosen", true, 0, false},
+      {"switch off", false, 1, false},
+      {"category stored as 1", true, 1, true},
+      {"any nonzero value chooses", true, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    switchboard_.reset();
+    features_.calls.clear();
+    app_.scheduled_cleaning = c.scheduled_cleaning;
+    app_.cleaning_flags.back() = c.flag;
+    OpenPanel();
+    loop_->RunFor(8000);
+    EXPECT_EQ(features_.Has("StartupCleaning"), c.cleans);
+  }
 }
 
 TEST_F(SwitchboardTest, ScanTimersRunOnlyWithTheScanPermitAndHoldIt) {
