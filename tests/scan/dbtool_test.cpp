@@ -198,6 +198,9 @@ TEST(DbToolTest, BuildsAndDumpsTheSampleDatabases) {
 
   EXPECT_EQ(run({"build-threat", src + "missing.txt", out + "x.dat"}).exit_code, 1);
   EXPECT_EQ(run({"no-such-command"}).exit_code, 2);
+  const auto help = run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.output.find("Website source"), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -33,7 +33,38 @@ constexpr char kUsage[] =
     "                                 head file announcing DATABASE\n"
     "  dump-head FILE                 the fields of a head file\n"
     "  build-defs-version N OUT       definitions version file\n"
-    "  signature FILE...              the definitions signature of files\n";
+    "  signature FILE...              the definitions signature of files\n"
+    "  help                           this text with the source formats\n";
+
+// What a vendor needs to write sources; the files in data/db are examples.
+constexpr char kFormats[] =
+    "\n"
+    "Sources are UTF-8 text; a line starting with '#' is a comment.\n"
+    "\n"
+    "Threat source (build-threat): entries of 'key: value' lines, separated by\n"
+    "blank lines.\n"
+    "  name         file, folder or process name; cookie domain; or registry line\n"
+    "               [HKEY_LOCAL_MACHINE|HKEY_CURRENT_USER\\subkey]\"value\"=\"data\"\n"
+    "               (its ']' at index 20 or later, else it never matches)\n"
+    "  kind         label; registry entries carry KeyReg\n"
+    "  type         name, cookie, registry, or an integer\n"
+    "  category, threat, action, description   texts shown with a hit\n"
+    "  reserved     integer, 0 when left out\n"
+    "  sample       hex of a known file's first bytes (spaces allowed), once per\n"
+    "               sample; 'empty' for an empty slot. With samples, only files\n"
+    "               that begin with one of them match.\n"
+    "  Texts may not be empty or hold ';'. An integer may not be -1 or have a\n"
+    "  byte 0x3B or 0x0A (in little-endian order).\n"
+    "\n"
+    "Website source (build-web): one '<type> <site>' per line. Type 1 fraudulent,\n"
+    "2 insecure, 3 dangerous, 4 maybe insecure, '-' for none. The site is the\n"
+    "start of an address without 'www.' after '//' (http://example.com); an\n"
+    "address matches when it begins with it, case ignored.\n"
+    "\n"
+    "Definitions source (build-defs): one definition per line,\n"
+    "  md5 <32 hex digits> <virus name>   MD5 of the infected file's content\n"
+    "  sig <signature> <virus name>       the signature as 'signature' prints it\n"
+    "The name is the rest of the line and may not be empty.\n";
 
 bool ReadFile(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -187,6 +218,10 @@ int Run(const std::vector<std::string>& args) {
       std::cout << kst::qsscan::SignatureText(kst::qsscan::ContentSignature(content)) << "  "
                 << args[i] << "\n";
     }
+    return 0;
+  }
+  if (command == "help" || command == "--help" || command == "-h") {
+    std::cout << kUsage << kFormats;
     return 0;
   }
   std::cerr << kUsage;
