@@ -128,6 +128,8 @@ void Features::OpenSettingsPanel(WindowHandle panel, int mode) {
 
 void Features::StartQuickScan(WindowHandle panel) { NotAvailable("System Scan"); }
 
+void Features::StartSilentQuickScan(WindowHandle panel) { NotAvailable("System Scan"); }
+
 void Features::StartFullScan(WindowHandle panel) { NotAvailable("System Scan"); }
 
 void Features::OpenScanResults(WindowHandle panel) { NotAvailable("The scan results window"); }

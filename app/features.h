@@ -88,6 +88,9 @@ class Features {
   // Page commands whose dialogs belong to other modules.
   virtual void OpenSettingsPanel(WindowHandle panel, int mode);
   virtual void StartQuickScan(WindowHandle panel);
+  // The quick scan without its dialog: a result window only when something
+  // was found (enabling the suite with a quick scan at start-up).
+  virtual void StartSilentQuickScan(WindowHandle panel);
   virtual void StartFullScan(WindowHandle panel);
   virtual void OpenScanResults(WindowHandle panel);
   virtual void OpenCleaningDialog(WindowHandle panel, bool browser);

@@ -1,4 +1,5 @@
 // Disable, Enable and the state that follows the protection switches.
+#include "app/log.h"
 #include "app/string_table.h"
 #include "app/switchboard.h"
 
@@ -44,10 +45,13 @@ void Switchboard::Enable() {
   app_.disabled = false;
   UpdateTray();
   features_.ShowStartupDialog();
-  if (app_.quick_schedule.scan_type == kScheduleAtStartup) features_.StartQuickScan(window_);
+  if (app_.quick_schedule.scan_type == kScheduleAtStartup) features_.StartSilentQuickScan(window_);
   RegisterContextMenu(true);
   ApplyProtectionState();
-  if (app_.pepg_active && !app_.pepg_hook_up) app_.pepg_hook_up = features_.PpsUiInit() != 0;
+  if (app_.pepg_active && !app_.pepg_hook_up) {
+    app_.pepg_hook_up = features_.PpsUiInit() != 0;
+    if (!app_.pepg_hook_up) LogLine("Error initializing IDle DLL -- Aborting");
+  }
 }
 
 }  // namespace kst::app

@@ -104,6 +104,7 @@ class RecordingFeatures : public app::Features {
   void StartDefinitionsCheck(app::WindowHandle) override { Record("StartDefinitionsCheck"); }
   bool JobPending() override { return job_pending; }
   void StartQuickScan(app::WindowHandle) override { Record("StartQuickScan"); }
+  void StartSilentQuickScan(app::WindowHandle) override { Record("StartSilentQuickScan"); }
   void OpenSettingsPanel(app::WindowHandle, int mode) override {
     Record("OpenSettingsPanel:" + std::to_string(mode));
   }

@@ -481,13 +481,27 @@ TEST_F(SwitchboardTest, DisabledSuiteShowsNothingAndEnableRestores) {
   EXPECT_EQ(switchboard_->window_state(), WindowState::kHidden);
 
   app_.quick_schedule.scan_type = 4;  // quick scan at start-up
+  features_.calls.clear();
   loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kEnable, 0);
   loop_->RunUntilIdle();
   EXPECT_FALSE(app_.disabled);
-  EXPECT_TRUE(features_.Has("StartQuickScan"));
+  // The dialog, then the silent form of the quick scan, not the panel's.
+  EXPECT_EQ(features_.calls, (std::vector<std::string>{"ShowStartupDialog", "StartSilentQuickScan",
+                                                       "StopMonitor", "PpsUiInit"}));
   EXPECT_TRUE(app_.pepg_hook_up);
-  EXPECT_TRUE(features_.Has("ShowStartupDialog"));
   EXPECT_EQ(tray_.data().tooltip, "Kestrel: Active Protect Disabled");
+}
+
+TEST_F(SwitchboardTest, EnableLogsAHookThatWillNotStart) {
+  app_.pepg_active = true;
+  features_.pps_result = 0;
+  OpenPanel();
+  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kDisable, 0);
+  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kEnable, 0);
+  loop_->RunUntilIdle();
+  EXPECT_FALSE(app_.pepg_hook_up);
+  const std::string log = ReadHostFile(prefix_->Host(LogFilePath()));
+  EXPECT_NE(log.find("Error initializing IDle DLL -- Aborting"), std::string::npos) << log;
 }
 
 // --- Login and auto-logout ---------------------------------------------------------
