@@ -24,10 +24,12 @@ void AnswerWebQuestion(const WebDatabase& database) {
     return;
   }
   const int32_t type = CheckWebAddress(database, address);
-  app::WriteRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAnswerForDll,
-                      address);
+  // The type goes first: an add-on reads it as soon as it sees its address
+  // answered, and must not find the type missing (read as not listed).
   app::WriteRegDword(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressType,
                      static_cast<uint32_t>(type));
+  app::WriteRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAnswerForDll,
+                      address);
 }
 
 }  // namespace kst::scan
