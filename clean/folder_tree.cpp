@@ -90,6 +90,9 @@ void CopyTree(const std::string& from, const std::string& to, const CopyProgress
 bool FolderHoldsSystemFile(const std::string& folder) {
   const FolderListing listing = ListFolder(folder);
   for (const platform::FindData& file : listing.files) {
+    // A linked folder sits among the files but is a folder: its own
+    // attributes do not count (profiles are full of hidden system links).
+    if (file.attributes & platform::kAttrDirectory) continue;
     if (file.attributes & platform::kAttrSystem) return true;
   }
   for (const platform::FindData& sub : listing.folders) {

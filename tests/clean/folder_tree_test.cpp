@@ -104,6 +104,11 @@ TEST_F(FolderTreeTest, ContainsSystemFileLooksAtFilesAtAnyDepth) {
   platform::SetFileAttributes("C:\\sysfolder", platform::kAttrSystem | platform::kAttrDirectory);
   Write("C:\\single.sys", "s");
   platform::SetFileAttributes("C:\\single.sys", platform::kAttrSystem | platform::kAttrHidden);
+  // Profiles hold hidden system links to folders; a link is a folder too.
+  MakeFolder("C:\\profile");
+  ASSERT_EQ(symlink(prefix_.Host("C:\\sysfolder").c_str(),
+                    (prefix_.Host("C:\\profile") + "/Application Data").c_str()),
+            0);
   struct Case {
     std::string path;
     bool expected;
@@ -116,6 +121,7 @@ TEST_F(FolderTreeTest, ContainsSystemFileLooksAtFilesAtAnyDepth) {
       {"C:\\sysfolder", false},  // a folder's own attribute does not
                                  // count
       {"C:\\single.sys", true},
+      {"C:\\profile", false},
       {"C:\\missing", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ContainsSystemFile(c.path), c.expected) << c.path;
