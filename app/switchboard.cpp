@@ -163,7 +163,10 @@ LResult Switchboard::WindowProc(uint32_t message, WParam wparam, LParam lparam) 
       features_.ShowCleanedReport(window_, static_cast<intptr_t>(wparam));
       return 0;
     case kWmHotKey:
-      if (wparam == kHotKeyClose && !confirming_uninstall_) PostCommand(cmd::kCancel);
+      // Once an uninstall is confirmed its own cancel is on the way; a second
+      // one would restore the Secure Folder and ask about restarting twice.
+      if (wparam == kHotKeyClose && !confirming_uninstall_ && !uninstall_confirmed_)
+        PostCommand(cmd::kCancel);
       return 0;
     case kTrayCallbackMessage: {
       const uint32_t command = tray_.OnMouse(static_cast<uint32_t>(lparam),
