@@ -14,6 +14,12 @@ constexpr int64_t kSecondsPerDay = 86'400;
 
 std::string TotalName(std::string_view name) { return std::string(name) + "1"; }
 
+// The period start; a stored 0 is the default and counts as no period, like
+// a missing value.
+bool PeriodStart(int32_t* start) {
+  return GetIntSetting(kSettingsSection, setting::kReportTime, start) && *start != 0;
+}
+
 void Raise(std::string_view key, int32_t amount) {
   int32_t value = 0;
   GetIntSetting(kSettingsSection, key, &value);
@@ -59,7 +65,7 @@ std::string StatisticsPeriodText(bool total) {
 
 int64_t StartStatistics(bool both) {
   int32_t start = 0;
-  if (both && GetIntSetting(kSettingsSection, setting::kReportTime, &start)) return start;
+  if (both && PeriodStart(&start)) return start;
   // The stored dates are 32-bit, like the time_t the settings were made with.
   const int32_t now = static_cast<int32_t>(platform::CurrentClock().Now());
   SetIntSetting(kSettingsSection, setting::kReportTime, now);
@@ -69,7 +75,7 @@ int64_t StartStatistics(bool both) {
 
 bool ReportDue() {
   int32_t start = 0;
-  if (!GetIntSetting(kSettingsSection, setting::kReportTime, &start)) return false;
+  if (!PeriodStart(&start)) return false;
   const int64_t days = (platform::CurrentClock().Now() - start) / kSecondsPerDay;
   return days >= 7 || days < -6;
 }

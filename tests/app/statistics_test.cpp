@@ -62,6 +62,15 @@ TEST_F(StatisticsTest, ReportIsDueAfterSevenWholeDaysOrAClockSetBackAWeek) {
   }
 }
 
+TEST_F(StatisticsTest, StoredZeroStartCountsAsNoPeriod) {
+  SetIntSetting(kSettingsSection, setting::kReportTime, 0);
+  EXPECT_FALSE(ReportDue());
+  EXPECT_EQ(StartStatistics(true), clock_.Now());
+  int32_t total_start = 0;
+  ASSERT_TRUE(GetIntSetting(kSettingsSection, setting::kReportTime1, &total_start));
+  EXPECT_EQ(total_start, clock_.Now());
+}
+
 TEST_F(StatisticsTest, StartKeepsAnExistingPeriodOnlyWhenAskedForBoth) {
   const int64_t first = StartStatistics(true);
   clock_.AdvanceMs(86'400'000);
