@@ -119,16 +119,21 @@ bool DeleteRegTree(RegRoot root, std::string_view parent, std::string_view name)
 }
 
 std::string TakeRegString(std::string_view value) {
-  // Read and delete in one step: a companion writing the value again between
-  // a separate read and delete would lose its paths.
+  // A value is read and deleted in one step: a companion writing it again
+  // between a separate read and delete would lose its paths. The first look
+  // only spares an empty value; whatever is there by the take is taken whole.
   RegKey key;
   if (!OpenKey(RegRoot::kCurrentUser, kSettingsKey, platform::kKeyRead | platform::kKeySetValue,
                &key)) {
     return {};
   }
   platform::RegValue data;
-  if (platform::RegTakeValue(key, value, &data) != platform::kErrorSuccess) return {};
   std::string text;
+  if (platform::RegQueryValue(key, value, &data) != platform::kErrorSuccess ||
+      (platform::RegValueAsString(data, &text) && text.empty())) {
+    return {};
+  }
+  if (platform::RegTakeValue(key, value, &data) != platform::kErrorSuccess) return {};
   if (data.data.size() > kMaxRegString || !platform::RegValueAsString(data, &text)) return {};
   return text;
 }

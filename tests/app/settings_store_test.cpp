@@ -59,7 +59,7 @@ TEST_F(SettingsStoreTest, DamagedLinesReadAsNotSet) {
 
 TEST_F(SettingsStoreTest, DirWithOrWithoutTrailingBackslashNamesTheSameIni) {
   const std::string expected = std::string(kInstallDir) + "\\kst_sys.ini";
-  for (const std::string dir : {std::string(kInstallDir), std::string(kInstallDir) + "\\",
+  for (const std::string& dir : {std::string(kInstallDir), std::string(kInstallDir) + "\\",
                                 std::string(kInstallDir) + "\\\\"}) {
     ASSERT_TRUE(WriteRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kDir, dir));
     EXPECT_EQ(SettingsIniPath(), expected) << dir;
@@ -165,6 +165,16 @@ TEST_F(RegistryFunctionsTest, TakeRegStringConsumesTheValueOnce) {
   EXPECT_EQ(TakeRegString(setting::kDelLine), "C:\\a.txt|C:\\b");
   EXPECT_EQ(TakeRegString(setting::kDelLine), "");
   EXPECT_EQ(TakeRegString("neverwritten"), "");
+
+  // An empty value is not consumed.
+  ASSERT_TRUE(WriteRegString(RegRoot::kCurrentUser, kSettingsKey, setting::kScanLine, ""));
+  EXPECT_EQ(TakeRegString(setting::kScanLine), "");
+  platform::RegKey key;
+  platform::RegValue raw;
+  ASSERT_EQ(platform::RegOpenKey(platform::RootKey(RegRoot::kCurrentUser), kSettingsKey,
+                                 platform::kKeyRead, &key),
+            0u);
+  EXPECT_EQ(platform::RegQueryValue(key, setting::kScanLine, &raw), 0u);
 }
 
 TEST(SettingNamesTest, EveryNameIsFoundWithoutCaseAndListedOnce) {
