@@ -1,5 +1,6 @@
 #include "qsscan/scan_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/plain_event_loop.h"
@@ -160,6 +161,11 @@ bool ScanEngine::HandleInfectedFile(std::string_view virus_name, std::u16string_
 
 void ScanEngine::ShowTreatedNotice(std::string_view virus_name, std::string_view path) {
   std::lock_guard lock(notices_mutex_);
+  std::erase_if(notices_, [this](std::thread& notice) {
+    if (std::erase(closed_notices_, notice.get_id()) == 0) return false;
+    notice.join();  // past its last use of the lock; ends at once
+    return true;
+  });
   notices_.emplace_back(&ScanEngine::RunNotice, this, std::string(virus_name), std::string(path));
 }
 
@@ -169,7 +175,14 @@ void ScanEngine::WaitForNotices() {
     std::lock_guard lock(notices_mutex_);
     notices.swap(notices_);
   }
-  for (std::thread& notice : notices) notice.join();
+  std::vector<std::thread::id> ids;
+  for (std::thread& notice : notices) {
+    ids.push_back(notice.get_id());
+    notice.join();
+  }
+  // Ids of joined threads may be given to new ones.
+  std::lock_guard lock(notices_mutex_);
+  for (std::thread::id id : ids) std::erase(closed_notices_, id);
 }
 
 void ScanEngine::RunNotice(std::string virus_name, std::string path) {
@@ -194,6 +207,8 @@ void ScanEngine::RunNotice(std::string virus_name, std::string path) {
   events->SetTimer(window, kNoticeTimerId, kNoticeLifetimeMs);
   events->RunModal(window);
   view.CloseWindow(window);
+  std::lock_guard lock(notices_mutex_);
+  closed_notices_.push_back(std::this_thread::get_id());
 }
 
 }  // namespace kst::qsscan

@@ -97,9 +97,12 @@ class ScanEngine {
   std::atomic<bool> decided_{false};
   std::atomic<bool> treat_{false};
 
-  // Guards notices_.
+  // Guards notices_ and closed_notices_.
   std::mutex notices_mutex_;
   std::vector<std::thread> notices_;
+  // Notice threads that are ending; joined at the next notice so a monitor
+  // that runs for days does not keep one finished thread per detection.
+  std::vector<std::thread::id> closed_notices_;
 };
 
 // Loads the definitions at `path` (empty on any failure).
