@@ -160,7 +160,7 @@ bool CipherFile::Close() {
 CipherOutcome CipherRest(CipherFile& source, CipherFile& target, Rc4& rc4, const uint8_t* lead,
                          size_t lead_size) {
   Run run{std::vector<uint8_t>(kRunSize), 0};
-  std::memcpy(run.bytes.data(), lead, lead_size);
+  if (lead_size > 0) std::memcpy(run.bytes.data(), lead, lead_size);
   run.size = lead_size + source.Read(run.bytes.data() + lead_size, kRunSize - lead_size);
   for (int done = 0; run.size > 0; ++done) {
     if (run.size == kRunSize && done == kRunsBeforeHelper) {
