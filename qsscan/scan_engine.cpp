@@ -68,6 +68,7 @@ void ScanEngine::EnsureLoaded() {
 }
 
 void ScanEngine::Reload() {
+  std::lock_guard reloading(reload_mutex_);
   {
     std::lock_guard lock(definitions_mutex_);
     if (!loaded_) {

@@ -92,6 +92,9 @@ class ScanEngine {
   mutable std::mutex definitions_mutex_;
   std::shared_ptr<const Definitions> definitions_;
   bool loaded_ = false;
+  // Held for a whole reload, so two reloads that overlap cannot install the
+  // older file's definitions last.
+  std::mutex reload_mutex_;
 
   // The remembered "Apply to all" choice; written by the monitor thread only.
   std::atomic<bool> decided_{false};
