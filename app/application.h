@@ -13,7 +13,8 @@
 
 namespace kst::app {
 
-// The five integers of a scan schedule as userinfo.ini keeps them.
+// The five integers of a scan schedule, by meaning (userinfo.ini keeps the
+// hour of a weekly scan under WEEKDAY and its day under WEEKHOUR).
 struct ScanSchedule {
   int32_t scan_type = 0;
   int32_t day_hour = 0;
