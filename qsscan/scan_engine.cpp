@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/plain_event_loop.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/profile.h"
@@ -122,6 +123,7 @@ int ScanEngine::Language() const {
 }
 
 void ScanEngine::Treat(std::u16string_view path) {
+  platform::OutputDebugString("Clean Hacker: ");
   // Whether the deletion worked is not looked at: the file counts as treated.
   if (const auto narrow = NarrowPath(path)) platform::DeleteFile(*narrow);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/virtual_time_event_loop.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "qsscan/definitions.h"
@@ -240,6 +241,8 @@ TEST_F(DetectionTest, ApplyToAllAfterCleanStillShowsTheNotice) {
   EXPECT_FALSE(Exists(b));
   EXPECT_EQ(DialogsShown(), 1u);
   EXPECT_EQ(driver_told, 2);
+  // Each treatment leaves its trace for a developer watching the debug output.
+  EXPECT_EQ(kst::testing::ReadHostFile(platform::DebugOutputPath()), "Clean Hacker: Clean Hacker: ");
   size_t notices = 0;
   for (const std::string& line : Transcript()) {
     notices += line.find("\"event\":\"open\"") != std::string::npos &&
