@@ -244,7 +244,12 @@ ScriptedView::ScriptedView(std::string_view script_text, std::string transcript_
       errors_.push_back("line " + std::to_string(line_number) + ": " + problem);
     }
   }
-  if (!transcript_path.empty()) transcript_file_ = std::fopen(transcript_path.c_str(), "a");
+  if (!transcript_path.empty()) {
+    transcript_file_ = std::fopen(transcript_path.c_str(), "a");
+    // Unbuffered, each line goes out in one append, so processes sharing the
+    // file cannot split each other's lines however long they are.
+    if (transcript_file_) std::setvbuf(transcript_file_, nullptr, _IONBF, 0);
+  }
 }
 
 ScriptedView::~ScriptedView() {
@@ -277,9 +282,8 @@ std::vector<std::string> ScriptedView::transcript() const {
 void ScriptedView::RecordLocked(const std::string& line) {
   transcript_.push_back(line);
   if (transcript_file_) {
-    std::fputs(line.c_str(), transcript_file_);
-    std::fputc('\n', transcript_file_);
-    std::fflush(transcript_file_);
+    const std::string whole = line + '\n';
+    std::fwrite(whole.data(), 1, whole.size(), transcript_file_);
   }
 }
 

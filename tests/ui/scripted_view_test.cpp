@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/virtual_time_event_loop.h"
 #include "platform/clock.h"
@@ -120,6 +121,40 @@ TEST(ScriptedViewTest, TranscriptIsOneJsonObjectPerLine) {
             "{\"event\":\"dialog\",\"dialog\":\"MessageBox\",\"caption\":\"Information\","
             "\"text\":\"Line one\\nline\\ttwo\",\"buttons\":[\"OK\"],\"answer\":1,"
             "\"unanswered\":true}");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ScriptedViewTest, WritersSharingATranscriptNeverSplitEachOthersLines) {
+  // Each view stands for one process with its own handle on the file; lines
+  // longer than a stdio buffer are where a split write would show.
+  const std::string dir = ::testing::TempDir() + "/scripted-view-shared";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/t.jsonl";
+  std::filesystem::remove(path);
+  constexpr int kLines = 100;
+  auto writer = [&](char fill) {
+    ScriptedView view("", path);
+    const DialogRequest request =
+        MessageBoxRequest(std::string(20'000, fill), std::string(1, fill), MB_OK);
+    for (int i = 0; i < kLines; ++i) view.ShowDialog(0, request);
+  };
+  std::thread a(writer, 'a');
+  std::thread b(writer, 'b');
+  a.join();
+  b.join();
+  std::ifstream in(path);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    const char fill = line.find("\"caption\":\"a\"") != std::string::npos ? 'a' : 'b';
+    const std::string expected = "{\"event\":\"dialog\",\"dialog\":\"MessageBox\",\"caption\":\"" +
+                                 std::string(1, fill) + "\",\"text\":\"" +
+                                 std::string(20'000, fill) +
+                                 "\",\"buttons\":[\"OK\"],\"answer\":1,\"unanswered\":true}";
+    ASSERT_EQ(line, expected) << "line " << count;
+  }
+  EXPECT_EQ(count, 2 * kLines);
   std::filesystem::remove_all(dir);
 }
 
