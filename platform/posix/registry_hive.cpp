@@ -278,6 +278,23 @@ uint32_t Run(Hive hive, bool write, const std::function<uint32_t(Txn&)>& body) {
   return result;
 }
 
+std::string HiveFileProblem(Hive hive) {
+  const std::string file = HiveFile(hive);
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? "registry hive missing"
+                                               : "registry hive unreadable";
+  }
+  // Our hives are never empty once made, so a zero-length one was cut short.
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) return "damaged registry hive";
+  uint32_t error = Run(hive, false, [](Txn& txn) {
+    txn.FindKey("");
+    return txn.error();
+  });
+  if (error == kErrorBadDb) return "damaged registry hive";
+  return error ? "registry hive unreadable" : "";
+}
+
 void CloseAll() {
   Store& store = Store::Instance();
   std::lock_guard lock(store.mu);

@@ -21,6 +21,12 @@ class Query;
 // Host path of the hive's database in the prefix in force.
 std::string HiveFile(Hive hive);
 
+// What keeps the hive's file from being used, for tools to report: "" when
+// it reads, else "registry hive missing", "damaged registry hive" (an empty
+// file, not a file, or not our database) or "registry hive unreadable". The
+// ports themselves read a missing hive as empty.
+std::string HiveFileProblem(Hive hive);
+
 // One transaction on one hive. Keys are found by their folded path ("" is
 // the hive's root key). A failing call records the first error and returns an
 // empty result; Run() then reports that error instead of the body's result.

@@ -85,6 +85,26 @@ TEST(KstMachine, MissingOrDamagedPrefixIsOneLineNamingTheFile) {
   }
 }
 
+TEST(KstMachine, MissingOrDamagedHiveIsOneLineNamingIt) {
+  for (const char* name : {"system.reg.db", "user.reg.db"}) {
+    for (const char* damage : {"missing", "garbage", "empty"}) {
+      SCOPED_TRACE(std::string(name) + " " + damage);
+      TempPrefix prefix;
+      CloseRegistryHives();
+      const std::string hive = prefix.dir() + "/" + name;
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(hive + suffix);
+      if (std::string(damage) == "garbage") prefix.WriteHostFile(hive, std::string(4096, 'x'));
+      if (std::string(damage) == "empty") prefix.WriteHostFile(hive, "");
+      for (const char* command : {"info", "reboot"}) {
+        ToolResult result = RunMachineTool({command}, prefix.dir());
+        EXPECT_EQ(result.exit_code, 2) << command << ": " << result.output;
+        EXPECT_TRUE(Contains(result.output, hive)) << result.output;
+        EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+      }
+    }
+  }
+}
+
 TEST(KstMachine, BadCommandLinesShowUsage) {
   TempPrefix prefix;
   const std::vector<std::vector<std::string>> cases = {

@@ -248,18 +248,34 @@ TEST_F(RegistryToolTest, BrokenPrefixOrHiveExitsWithTwoNamingTheFile) {
   const std::string hive = prefix_.dir() + "/user.reg.db";
   CloseRegistryHives();
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(hive + suffix);
-  auto gone = Reg({"query", "HKCU\\Software"});
-  EXPECT_EQ(gone.exit_code, 2);
-  EXPECT_NE(gone.output.find(hive), std::string::npos) << gone.output;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"query", "HKCU\\Software"},
+        {"add", "HKCU\\Software\\X", "/v", "v", "/d", "1"}}) {
+    auto gone = Reg(args);
+    EXPECT_EQ(gone.exit_code, 2) << args[0];
+    EXPECT_NE(gone.output.find(hive), std::string::npos) << gone.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(hive)) << "a lost hive must not be replaced by a new one";
 
-  prefix_.WriteHostFile(hive, std::string(4096, '\x01'));
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"query", "HKCU\\Software"},
-                                               {"add", "HKCU\\Software\\X", "/v", "v", "/d", "1"},
-                                               {"query", "HKCR\\.txt"}}) {
-    auto damaged = Reg(args);
-    EXPECT_EQ(damaged.exit_code, 2) << args[0] << " " << args[1];
-    EXPECT_NE(damaged.output.find(hive), std::string::npos) << damaged.output;
-    EXPECT_EQ(std::count(damaged.output.begin(), damaged.output.end(), '\n'), 1) << damaged.output;
+  // Garbage, a file cut to nothing, and a folder in the hive's place.
+  const std::vector<std::string> damages = {std::string(4096, '\x01'), "", "folder"};
+  for (const std::string& damage : damages) {
+    std::filesystem::remove_all(hive);
+    if (damage == "folder") {
+      std::filesystem::create_directory(hive);
+    } else {
+      prefix_.WriteHostFile(hive, damage);
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"query", "HKCU\\Software"},
+          {"add", "HKCU\\Software\\X", "/v", "v", "/d", "1"},
+          {"query", "HKCR\\.txt"}}) {
+      auto damaged = Reg(args);
+      EXPECT_EQ(damaged.exit_code, 2) << args[0] << " " << args[1] << " on " << damage.size();
+      EXPECT_NE(damaged.output.find(hive), std::string::npos) << damaged.output;
+      EXPECT_EQ(std::count(damaged.output.begin(), damaged.output.end(), '\n'), 1)
+          << damaged.output;
+    }
   }
 }
 

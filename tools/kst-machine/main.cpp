@@ -11,11 +11,13 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
+#include "platform/posix/registry_hive.h"
 #include "platform/power.h"
 
 namespace {
 namespace fs = std::filesystem;
 using kst::platform::MachineInfo;
+using kst::platform::reghive::Hive;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
@@ -94,13 +96,22 @@ const char* PowerRequestText(kst::platform::PowerRequest request) {
   return "none";
 }
 
-// Loads the machine of the prefix in force; prints the reason when it cannot.
+// Loads the machine of the prefix in force, whose hives must be usable too
+// (a restart reads its pending list from one); prints the reason when not.
 bool Load(MachineInfo* out) {
   std::string error;
   std::optional<MachineInfo> info = kst::platform::LoadMachine(&error);
   if (!info) {
     std::fprintf(stderr, "kst-machine: %s\n", error.c_str());
     return false;
+  }
+  for (Hive hive : {Hive::kMachine, Hive::kUser}) {
+    const std::string problem = kst::platform::reghive::HiveFileProblem(hive);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "kst-machine: %s: %s\n", kst::platform::reghive::HiveFile(hive).c_str(),
+                   problem.c_str());
+      return false;
+    }
   }
   *out = *info;
   return true;

@@ -29,6 +29,8 @@ int AddCommand(const std::vector<std::string>& args) {
     return kExitFailed;
   }
 
+  // Writing must not quietly start a new hive in place of a lost one.
+  if (int code = CheckHivesPresent(arg.root)) return code;
   platform::RegKey key;
   uint32_t error =
       platform::RegCreateKey(platform::RootKey(arg.root), arg.path, platform::kKeyAllAccess, &key);

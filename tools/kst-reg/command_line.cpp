@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "platform/name_case.h"
@@ -146,10 +145,10 @@ int ReportError(uint32_t code, RegRoot root) {
 
 int CheckHivesPresent(RegRoot root) {
   for (Hive hive : HivesOf(root)) {
-    const std::string file = platform::reghive::HiveFile(hive);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-      std::fprintf(stderr, "kst-reg: %s: registry hive missing\n", file.c_str());
+    const std::string problem = platform::reghive::HiveFileProblem(hive);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "kst-reg: %s: %s\n", platform::reghive::HiveFile(hive).c_str(),
+                   problem.c_str());
       return kExitPrefix;
     }
   }

@@ -48,7 +48,7 @@ bool ParseCommand(const std::vector<std::string>& args, std::string_view command
 // Prints "ERROR: ..." for a registry call's failure and returns the exit code:
 // damaged hives (naming the file) end with 2, everything else with 1.
 int ReportError(uint32_t code, platform::RegRoot root);
-// Exit 2 with the file named when a hive `root` reads from is missing.
+// Exit 2 with the file named when a hive of `root` is missing or damaged.
 int CheckHivesPresent(platform::RegRoot root);
 
 // Asks on stdin; true for an answer that starts with y.
