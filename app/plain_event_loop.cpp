@@ -8,11 +8,7 @@ namespace kst::app {
 
 int64_t PlainEventLoop::NowMs() const {
   // Timers follow the tick count, which wall-clock changes do not move.
-  const uint32_t tick = platform::CurrentClock().TickCount();
-  if (started_) elapsed_ms_ += static_cast<uint32_t>(tick - last_tick_);
-  started_ = true;
-  last_tick_ = tick;
-  return elapsed_ms_;
+  return WidenTickLocked(platform::CurrentClock().TickCount());
 }
 
 bool PlainEventLoop::WaitForWork(std::unique_lock<std::mutex>& lock,

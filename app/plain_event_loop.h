@@ -10,12 +10,6 @@ class PlainEventLoop final : public QueueEventLoop {
  protected:
   int64_t NowMs() const override;
   bool WaitForWork(std::unique_lock<std::mutex>& lock, std::optional<int64_t> deadline_ms) override;
-
- private:
-  // The 32-bit tick count widened so it never wraps; guarded by mutex_.
-  mutable bool started_ = false;
-  mutable uint32_t last_tick_ = 0;
-  mutable int64_t elapsed_ms_ = 0;
 };
 
 }  // namespace kst::app

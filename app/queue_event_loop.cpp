@@ -184,6 +184,13 @@ std::optional<int64_t> QueueEventLoop::NextTimerDue() const {
   return next;
 }
 
+int64_t QueueEventLoop::WidenTickLocked(uint32_t tick) const {
+  if (tick_started_) elapsed_ms_ += static_cast<uint32_t>(tick - last_tick_);
+  tick_started_ = true;
+  last_tick_ = tick;
+  return elapsed_ms_;
+}
+
 bool QueueEventLoop::WorkReadyLocked() const {
   if (quit_ || !sent_.empty() || !posted_.empty()) return true;
   const std::optional<int64_t> next = NextTimerDue();

@@ -59,6 +59,8 @@ class QueueEventLoop : public EventLoop {
   int pump_depth() const { return pump_depth_; }
   // True when a message, a due timer or a quit request waits. Lock held.
   bool WorkReadyLocked() const;
+  // A 32-bit tick count widened so it never wraps, for NowMs. Lock held.
+  int64_t WidenTickLocked(uint32_t tick) const;
 
   // Guards every member below and the window table.
   mutable std::mutex mutex_;
@@ -108,6 +110,9 @@ class QueueEventLoop : public EventLoop {
   bool quit_ = false;
   int quit_code_ = 0;
   int pump_depth_ = 0;
+  mutable bool tick_started_ = false;
+  mutable uint32_t last_tick_ = 0;
+  mutable int64_t elapsed_ms_ = 0;
 };
 
 }  // namespace kst::app

@@ -4,13 +4,15 @@
 
 namespace kst::app {
 
-int64_t VirtualTimeEventLoop::NowMs() const { return clock_->NowMs(); }
+// Like Windows timers, ours follow the tick count: a test that sets the
+// date back or forward must not stall or hurry them.
+int64_t VirtualTimeEventLoop::NowMs() const { return WidenTickLocked(clock_->TickCount()); }
 
 void VirtualTimeEventLoop::RunFor(int64_t ms) {
   if (!IsLoopThread()) return;
   {
     std::lock_guard lock(mutex_);
-    run_until_ms_ = clock_->NowMs() + ms;
+    run_until_ms_ = NowMs() + ms;
   }
   PumpUntil([] { return false; });
   std::lock_guard lock(mutex_);
@@ -25,7 +27,7 @@ void VirtualTimeEventLoop::RunUntilIdle() {
 
 bool VirtualTimeEventLoop::WaitForWork(std::unique_lock<std::mutex>& lock,
                                        std::optional<int64_t> deadline_ms) {
-  const int64_t now = clock_->NowMs();
+  const int64_t now = NowMs();
   // Only the outermost pump of RunFor stops at its end; a modal loop nested
   // in a handler runs on, as the handler has not returned yet.
   if (run_until_ms_ && pump_depth() == 1 && (!deadline_ms || *deadline_ms > *run_until_ms_)) {

@@ -92,6 +92,25 @@ TEST_F(VirtualLoopTest, TimerKilledInItsOwnHandlerFiresOnce) {
                              "15000 main.t100", "20000 main.t100"}));
 }
 
+TEST_F(VirtualLoopTest, TimersIgnoreTheWallClockBeingSetBackOrForward) {
+  constexpr int64_t kDayMs = 24 * 3600 * 1000;
+  for (const int64_t shift : {-kDayMs, kDayMs}) {
+    const uint32_t tick0 = clock_.TickCount();
+    std::vector<uint32_t> fired;  // ticks since tick0
+    const WindowHandle main =
+        loop_.CreateWindow([&](WindowHandle, uint32_t msg, WParam, LParam) -> LResult {
+          if (msg == kWmTimer) fired.push_back(clock_.TickCount() - tick0);
+          return 0;
+        });
+    ASSERT_TRUE(loop_.SetTimer(main, 1, 1000));
+    loop_.RunFor(500);
+    clock_.SetNowMs(clock_.NowMs() + shift);  // the user changes the date
+    loop_.RunFor(2000);
+    EXPECT_EQ(fired, (std::vector<uint32_t>{1000, 2000})) << shift;
+    loop_.DestroyWindow(main);
+  }
+}
+
 TEST_F(VirtualLoopTest, ModalLoopNestedInATimerHandlerKeepsTimersAndPostsFlowing) {
   intptr_t modal_result = 0;
   int dialog_ticks = 0;
