@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,15 +12,13 @@
 
 #include "platform/files.h"
 #include "platform/name_case.h"
+#include "platform/posix/files_host.h"
 #include "platform/posix/run_files.h"
 #include "platform/profile_file.h"
 #include "platform/win_error.h"
 
 namespace kst::platform {
 namespace {
-
-// Hidden and system flags live in this attribute; a rewrite must keep them.
-constexpr char kDosAttribute[] = "user.DOSATTRIB";
 
 bool Fail(int err) {
   SetLastError(Win32ErrorFromErrno(err));
@@ -149,8 +146,7 @@ class WriterLock {
 
 // Writes `text` beside the target and renames it over the target, so the
 // file is always either the old or the new content, even after a crash.
-bool ReplaceFile(const HostTarget& target, std::string_view text, int old_fd,
-                 const struct stat* old_st) {
+bool ReplaceFile(const HostTarget& target, std::string_view text, const struct stat* old_st) {
   const std::string tmp =
       target.dir + "/.~kst" + HashHex(FoldedName(target.name)).substr(0, 16) + ".tmp";
   // Only writers holding the lock use this name; a leftover is from a crash.
@@ -158,18 +154,30 @@ bool ReplaceFile(const HostTarget& target, std::string_view text, int old_fd,
   Fd fd(open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return Fail(errno);
   bool ok = WriteAll(fd.get(), text) && fsync(fd.get()) == 0;
+  struct stat new_st {};
   if (ok && old_st) {
-    ok = fchmod(fd.get(), old_st->st_mode & 07777) == 0;
+    ok = fchmod(fd.get(), old_st->st_mode & 07777) == 0 && fstat(fd.get(), &new_st) == 0;
     if (geteuid() == 0) (void)!fchown(fd.get(), old_st->st_uid, old_st->st_gid);
-    char attr[64];
-    ssize_t n = fgetxattr(old_fd, kDosAttribute, attr, sizeof attr);
-    if (ok && n > 0) ok = fsetxattr(fd.get(), kDosAttribute, attr, static_cast<size_t>(n), 0) == 0;
+    // Through the attribute store, so the bits also survive where the file
+    // system keeps no extended attributes.
+    files_host::DosState state;
+    state.hidden_system = files_host::ReadDosState(target.path, *old_st).hidden_system;
+    if (ok && state.hidden_system) {
+      if (uint32_t error = files_host::WriteDosState(tmp, new_st, state)) {
+        unlink(tmp.c_str());
+        files_host::ForgetDosState(new_st);
+        SetLastError(error);
+        return false;
+      }
+    }
   }
   if (!ok || rename(tmp.c_str(), target.path.c_str()) != 0) {
     int err = errno;
     unlink(tmp.c_str());
+    if (new_st.st_ino) files_host::ForgetDosState(new_st);
     return Fail(err);
   }
+  if (old_st && old_st->st_nlink <= 1) files_host::ForgetDosState(*old_st);
   // The folder is not synced: after a crash the file is the old or the new
   // content, whole either way, and syncing it would cost tens of times the write.
   return true;
@@ -225,7 +233,7 @@ bool UpdateProfileDocument(std::string_view file, const std::function<bool(IniDo
     SetLastError(kErrorSuccess);
     return true;
   }
-  if (!ReplaceFile(target, doc.Serialize(), old_fd.get(), exists ? &old_st : nullptr)) {
+  if (!ReplaceFile(target, doc.Serialize(), exists ? &old_st : nullptr)) {
     return false;
   }
   SetLastError(kErrorSuccess);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/posix/files_host.h"
 #include "platform/profile.h"
 #include "platform/win_error.h"
 #include "tests/support/temp_prefix.h"
@@ -263,6 +265,21 @@ TEST_F(ProfileStringTest, ReadOnlyFilesRefuseWrites) {
   EXPECT_FALSE(WriteProfileString(kIni, "s", "k", "new"));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
   EXPECT_EQ(Stored(), "[s]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileStringTest, RewritesKeepHiddenAndSystem) {
+  for (bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback ? "attribute store without extended attributes" : "extended attributes");
+    files_host::ForceAttributeFallbackForTesting(fallback);
+    Store("[s]\r\nk=v\r\n");
+    ASSERT_TRUE(SetFileAttributes(kIni, kAttrHidden | kAttrSystem));
+    ASSERT_TRUE(WriteProfileString(kIni, "s", "k", "w"));
+    EXPECT_EQ(GetFileAttributes(kIni), kAttrHidden | kAttrSystem | kAttrArchive);
+    ASSERT_TRUE(SetFileAttributes(kIni, kAttrNormal));
+    ASSERT_TRUE(WriteProfileString(kIni, "s", "k", "x"));
+    EXPECT_EQ(GetFileAttributes(kIni), kAttrArchive);
+    files_host::ForceAttributeFallbackForTesting(false);
+  }
 }
 
 TEST_F(ProfileStringTest, FileNamesCompareWithoutCase) {
