@@ -153,6 +153,48 @@ TEST_F(VirtualLoopTest, DestroyedWindowLosesItsTimersAndMessages) {
   EXPECT_EQ(events_, (Events{"0 main.destroy"}));
 }
 
+TEST_F(VirtualLoopTest, WindowDestroyedInItsOwnHandlerGetsNothingMore) {
+  WindowHandle doomed = 0;
+  doomed = Window("doomed", [&](WindowHandle w, uint32_t msg, WParam wp) {
+    // Destroying again from WM_DESTROY must not recurse.
+    if (msg == kWmDestroy) EXPECT_TRUE(loop_.DestroyWindow(w));
+    if (msg != kWmPing || wp != 1) return;
+    EXPECT_TRUE(loop_.DestroyWindow(w));
+    EXPECT_FALSE(loop_.IsWindow(w));
+  });
+  const WindowHandle other = Window("other");
+  ASSERT_TRUE(loop_.SetTimer(doomed, 1, 10));
+  for (WParam i = 1; i <= 2; ++i) {
+    ASSERT_TRUE(loop_.PostMessage(doomed, kWmPing, i, 0));
+    ASSERT_TRUE(loop_.PostMessage(other, kWmPing, i, 0));
+  }
+  loop_.RunFor(100);
+  EXPECT_EQ(events_,
+            (Events{"0 doomed.ping1", "0 doomed.destroy", "0 other.ping1", "0 other.ping2"}));
+}
+
+TEST_F(VirtualLoopTest, DestroyingAModalWindowEndsItsLoopAsAbandoned) {
+  intptr_t modal_result = 0;
+  WindowHandle dialog = 0;
+  const WindowHandle main = Window("main", [&](WindowHandle w, uint32_t msg, WParam id) {
+    if (msg != kWmTimer) return;
+    loop_.KillTimer(w, id);
+    if (id == 1) {
+      dialog = Window("dialog");
+      modal_result = loop_.RunModal(dialog);
+      Note("main.modal-returned");
+    } else {
+      loop_.DestroyWindow(dialog);
+    }
+  });
+  ASSERT_TRUE(loop_.SetTimer(main, 1, 100));
+  ASSERT_TRUE(loop_.SetTimer(main, 2, 500));
+  loop_.RunFor(1000);
+  EXPECT_EQ(modal_result, kModalAbandoned);
+  EXPECT_EQ(events_, (Events{"100 main.t1", "500 main.t2", "500 dialog.destroy",
+                             "500 main.modal-returned"}));
+}
+
 TEST_F(VirtualLoopTest, QuitEndsModalLoopsAndThenRun) {
   WindowHandle main = 0;
   intptr_t modal_result = 0;
@@ -192,6 +234,30 @@ TEST_F(VirtualLoopTest, PostAndSendFromAnotherThreadAreServedOnTheLoopThread) {
   ASSERT_EQ(events_.size(), 3u);
   EXPECT_EQ(events_.back(), "0 ping3");
   for (const auto& id : served_on) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST_F(VirtualLoopTest, SendFromAnotherThreadIsServedByANestedModalLoop) {
+  std::thread worker;
+  LResult sent_result = 0;
+  intptr_t modal_result = 0;
+  const WindowHandle main = Window("main", [&](WindowHandle w, uint32_t msg, WParam) {
+    if (msg != kWmTimer) return;
+    loop_.KillTimer(w, 1);
+    const WindowHandle dialog =
+        loop_.CreateWindow([&](WindowHandle d, uint32_t m, WParam, LParam) -> LResult {
+          if (m != kWmPing) return 0;
+          loop_.EndModal(d, 5);
+          return 42;
+        });
+    // The dialog's loop has no timer, so it waits for the worker's message.
+    worker = std::thread([&, dialog] { sent_result = loop_.SendMessage(dialog, kWmPing, 0, 0); });
+    modal_result = loop_.RunModal(dialog);
+  });
+  ASSERT_TRUE(loop_.SetTimer(main, 1, 100));
+  loop_.RunFor(1000);
+  worker.join();
+  EXPECT_EQ(modal_result, 5);
+  EXPECT_EQ(sent_result, 42);
 }
 
 TEST_F(VirtualLoopTest, LoopThreadOnlyCallsFailFromOtherThreads) {
