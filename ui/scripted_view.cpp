@@ -173,6 +173,7 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
     }
     rule->matches.push_back(std::move(match));
   }
+  int buttons = 0;
   for (auto it = arrow + 1; it != tokens.end(); ++it) {
     const std::string& text = it->text;
     const size_t eq = text.find('=');
@@ -183,14 +184,16 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
       if (key == "always") {
         rule->uses_left = -1;
       } else if (ButtonFromName(key, &rule->button) || ParseInt(key, &rule->button)) {
+        ++buttons;
       } else {
         *problem = "unknown answer \"" + text + "\"";
         return false;
       }
-    } else if (key == "button") {
+    } else if (key == "button" && !value.empty()) {
       if (!ButtonFromName(value, &rule->button) && !ParseInt(value, &rule->button)) {
         rule->button_label = ButtonKey(value);
       }
+      ++buttons;
     } else if (key == "radio" && ParseInt(value, &number) && number >= 0) {
       rule->radio = number;
     } else if (key == "edit") {
@@ -205,6 +208,10 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
       *problem = "unknown answer \"" + text + "\"";
       return false;
     }
+  }
+  if (buttons > 1) {
+    *problem = "the answer names more than one button";
+    return false;
   }
   return true;
 }
@@ -222,6 +229,8 @@ JsonLine Describe(std::string_view event, const DialogRequest& request) {
 }  // namespace
 
 ScriptedView::ScriptedView(std::string_view script_text, std::string transcript_path) {
+  // Editors on Windows often start a UTF-8 file with a byte-order mark.
+  if (script_text.substr(0, 3) == "\xEF\xBB\xBF") script_text.remove_prefix(3);
   int line_number = 0;
   while (!script_text.empty()) {
     const size_t eol = script_text.find('\n');

@@ -160,16 +160,24 @@ TEST(ScriptedViewTest, WritersSharingATranscriptNeverSplitEachOthersLines) {
 
 TEST(ScriptedViewTest, ScriptMistakesAreReportedByLine) {
   ScriptedView view(
-      "dialog:1 => IDOK\n"
+      "\xEF\xBB\xBF"  // a byte-order mark, as some editors write one
+      "dialog:1 => IDYES\n"
       "dialog:2 IDOK\n"
       "=> IDOK\n"
       "color:red => IDOK\n"
       "dialog:3 => maybe\n"
-      "caption:\"open => IDOK\n",
+      "caption:\"open => IDOK\n"
+      "dialog:4 => button=\n"
+      "dialog:5 => IDYES IDNO\n",
       "");
-  ASSERT_EQ(view.errors().size(), 5u);
-  EXPECT_EQ(view.errors()[0].rfind("line 2:", 0), 0u);
-  EXPECT_EQ(view.errors()[4].rfind("line 6:", 0), 0u);
+  std::vector<std::string> lines;
+  for (const std::string& e : view.errors()) lines.push_back(e.substr(0, e.find(':')));
+  EXPECT_EQ(lines, (std::vector<std::string>{"line 2", "line 3", "line 4", "line 5", "line 6",
+                                             "line 7", "line 8"}));
+  EXPECT_EQ(view.ShowDialog(0, MessageBoxRequest("t", "c", MB_YESNO)).button, IDNO);
+  DialogRequest first = MessageBoxRequest("t", "c", MB_YESNO);
+  first.dialog = "1";
+  EXPECT_EQ(view.ShowDialog(0, first).button, IDYES);
 
   std::string error;
   const std::string script = ::testing::TempDir() + "/bad-script.txt";
