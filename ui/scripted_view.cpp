@@ -255,6 +255,10 @@ ScriptedView::ScriptedView(std::string_view script_text, std::string transcript_
   }
   if (!transcript_path.empty()) {
     transcript_file_ = std::fopen(transcript_path.c_str(), "a");
+    // A run whose record silently went nowhere would read as a clean run.
+    if (!transcript_file_) {
+      std::fprintf(stderr, "KESTREL_UI_TRANSCRIPT: cannot append to %s\n", transcript_path.c_str());
+    }
     // Unbuffered, each line goes out in one append, so processes sharing the
     // file cannot split each other's lines however long they are.
     if (transcript_file_) std::setvbuf(transcript_file_, nullptr, _IONBF, 0);

@@ -124,6 +124,17 @@ TEST(ScriptedViewTest, TranscriptIsOneJsonObjectPerLine) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ScriptedViewTest, TranscriptThatCannotBeOpenedIsReported) {
+  const std::string path = ::testing::TempDir() + "/no-such-folder/t.jsonl";
+  ::testing::internal::CaptureStderr();
+  ScriptedView view("* => IDOK\n", path);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot append to " + path), std::string::npos) << said;
+  // The answers still work, and the lines are kept in memory.
+  EXPECT_EQ(view.ShowDialog(0, MessageBoxRequest("t", "c", MB_OKCANCEL)).button, IDOK);
+  EXPECT_EQ(view.transcript().size(), 1u);
+}
+
 TEST(ScriptedViewTest, WritersSharingATranscriptNeverSplitEachOthersLines) {
   // Each view stands for one process with its own handle on the file; lines
   // longer than a stdio buffer are where a split write would show.
