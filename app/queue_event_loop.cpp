@@ -20,10 +20,12 @@ std::atomic<WindowHandle> g_next_handle{0x10010};
 QueueEventLoop::QueueEventLoop() : loop_thread_(std::this_thread::get_id()) {}
 
 QueueEventLoop::~QueueEventLoop() {
-  std::lock_guard lock(mutex_);
-  // Nobody will serve them now; release their senders.
+  std::unique_lock lock(mutex_);
+  // Nobody will serve them now; release their senders, and wait until they
+  // have let go of the lock and condition that die with us.
   for (const auto& sent : sent_) FinishSentLocked(sent, 0);
   sent_.clear();
+  sent_done_.wait(lock, [&] { return senders_waiting_ == 0; });
 }
 
 bool QueueEventLoop::IsLoopThread() const { return std::this_thread::get_id() == loop_thread_; }
@@ -124,7 +126,9 @@ LResult QueueEventLoop::SendMessage(WindowHandle window, uint32_t message, WPara
   }
   sent_.push_back(sent);
   Wake();
+  ++senders_waiting_;
   sent_done_.wait(lock, [&] { return sent->done; });
+  if (--senders_waiting_ == 0) sent_done_.notify_all();
   return sent->result;
 }
 

@@ -110,6 +110,7 @@ class QueueEventLoop : public EventLoop {
   bool quit_ = false;
   int quit_code_ = 0;
   int pump_depth_ = 0;
+  int senders_waiting_ = 0;  // SendMessage calls from other threads not yet returned
   mutable bool tick_started_ = false;
   mutable uint32_t last_tick_ = 0;
   mutable int64_t elapsed_ms_ = 0;

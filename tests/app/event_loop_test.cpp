@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/plain_event_loop.h"
+#include "app/queue_event_loop.h"
 #include "app/virtual_time_event_loop.h"
 #include "platform/clock.h"
 
@@ -291,6 +293,32 @@ TEST(PlainEventLoopTest, ServesAnotherThreadsMessagesUntilQuit) {
   EXPECT_EQ(loop.Run(), 9);
   worker.join();
   EXPECT_EQ(pings, 101);
+}
+
+// A loop that can tell when another thread's message has reached it.
+class ObservedLoop final : public QueueEventLoop {
+ public:
+  bool HasWork() const {
+    std::lock_guard lock(mutex_);
+    return WorkReadyLocked();
+  }
+
+ protected:
+  int64_t NowMs() const override { return 0; }
+  bool WaitForWork(std::unique_lock<std::mutex>&, std::optional<int64_t>) override { return false; }
+};
+
+TEST(QueueEventLoopTest, ClosingTheLoopReleasesASenderStillWaiting) {
+  auto loop = std::make_unique<ObservedLoop>();
+  const WindowHandle main =
+      loop->CreateWindow([](WindowHandle, uint32_t, WParam, LParam) -> LResult { return 1; });
+  LResult result = -1;
+  std::thread sender([&] { result = loop->SendMessage(main, kWmPing, 0, 0); });
+  while (!loop->HasWork()) std::this_thread::yield();
+  // Never pumped: the send is answered 0 before the loop is gone.
+  loop.reset();
+  sender.join();
+  EXPECT_EQ(result, 0);
 }
 
 TEST(CurrentEventLoopTest, InstalledLoopIsInForceUntilRemoved) {
