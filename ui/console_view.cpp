@@ -1,6 +1,6 @@
 #include "ui/console_view.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 #include "app/no_case.h"
@@ -61,21 +61,41 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
       std::fprintf(out_, "  (%c) %zu: %s\n", static_cast<int>(i) == result.radio ? '*' : ' ', i,
                    Plain(radios[i]->text).c_str());
     }
-    std::fprintf(out_, "choice [Enter keeps %d]: ", result.radio);
-    std::fflush(out_);
-    if (!ReadLine(in_, &line)) return cancelled();
-    if (!line.empty()) {
-      const int chosen = std::atoi(line.c_str());
-      if (chosen >= 0 && static_cast<size_t>(chosen) < radios.size()) result.radio = chosen;
+    // A typo must not pick a choice: "yes" is no radio number.
+    while (true) {
+      std::fprintf(out_, "choice [Enter keeps %d]: ", result.radio);
+      std::fflush(out_);
+      if (!ReadLine(in_, &line)) return cancelled();
+      if (line.empty()) break;
+      int chosen = -1;
+      const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), chosen);
+      if (ec == std::errc() && end == line.data() + line.size() && chosen >= 0 &&
+          static_cast<size_t>(chosen) < radios.size()) {
+        result.radio = chosen;
+        break;
+      }
+      std::fprintf(out_, "Type a number from the list.\n");
     }
   }
   for (size_t i = 0; i < checks.size(); ++i) {
-    std::fprintf(out_, "[%c] %s (y/n, Enter keeps): ", checks[i]->checked ? 'x' : ' ',
-                 Plain(checks[i]->text).c_str());
-    std::fflush(out_);
-    if (!ReadLine(in_, &line)) return cancelled();
-    const std::string answer = app::LowerAscii(line);
-    result.checks.push_back(answer.empty() ? checks[i]->checked : answer[0] == 'y');
+    while (true) {
+      std::fprintf(out_, "[%c] %s (y/n, Enter keeps): ", checks[i]->checked ? 'x' : ' ',
+                   Plain(checks[i]->text).c_str());
+      std::fflush(out_);
+      if (!ReadLine(in_, &line)) return cancelled();
+      const std::string answer = app::LowerAscii(line);
+      if (answer.empty()) {
+        result.checks.push_back(checks[i]->checked);
+      } else if (answer == "y" || answer == "yes" || answer == "1") {
+        result.checks.push_back(true);
+      } else if (answer == "n" || answer == "no" || answer == "0") {
+        result.checks.push_back(false);
+      } else {
+        std::fprintf(out_, "Type y or n.\n");
+        continue;
+      }
+      break;
+    }
   }
   for (size_t i = 0; i < edits.size(); ++i) {
     // The terminal echoes what is typed, passwords too.

@@ -78,5 +78,29 @@ TEST(ConsoleViewTest, RadiosChecksAndFieldsAreAskedInTurn) {
   EXPECT_EQ(result.EditText(request, 1), "secret");
 }
 
+TEST(ConsoleViewTest, AnswersThatAreNotAChoiceAreAskedAgain) {
+  DialogRequest request;
+  request.caption = "Question";
+  request.Radio(1, "&No, I don't.", true).Radio(2, "&Yes, I do.").Check(3, "Remember");
+  request.Button(IDOK, "OK");
+  const struct {
+    const char* input;
+    int radio;
+    bool checked;
+  } cases[] = {
+      {"1\ny\nok\n", 1, true},
+      {"yes\n1\n1\nok\n", 1, true},  // "yes" is not a radio number
+      {"5\n-1\n0\nmaybe\nn\nok\n", 0, false},
+      {"\n0\nok\n", 0, false},  // Enter keeps the radio, "0" unchecks
+  };
+  for (const auto& c : cases) {
+    Console console(c.input);
+    const DialogResult result = console.Show(request);
+    EXPECT_FALSE(result.unanswered) << c.input;
+    EXPECT_EQ(result.ChosenRadio(request), c.radio) << c.input;
+    EXPECT_EQ(result.Checked(request, 0), c.checked) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace kst::ui
