@@ -2,37 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/name_case.h"
+
 namespace kst::ui {
-
-namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of `text`, 0 if none.
-size_t Utf8SequenceLength(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-}  // namespace
 
 std::string JsonQuote(std::string_view text) {
   std::string out = "\"";
@@ -41,7 +13,8 @@ std::string JsonQuote(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) {
       // Texts may carry names from disk that are not UTF-8; a transcript
       // line must stay valid JSON all the same.
-      const size_t length = Utf8SequenceLength(text.substr(i));
+      uint32_t code_point = 0;
+      const size_t length = platform::Utf8SequenceLength(text, i, &code_point);
       if (length == 0) {
         out += "\\ufffd";
       } else {
