@@ -293,11 +293,14 @@ std::vector<std::string> ScriptedView::transcript() const {
 }
 
 void ScriptedView::RecordLocked(const std::string& line) {
-  transcript_.push_back(line);
-  if (transcript_file_) {
-    const std::string whole = line + '\n';
-    std::fwrite(whole.data(), 1, whole.size(), transcript_file_);
+  // With a file the lines live there alone, so a long unattended run does not
+  // grow in memory.
+  if (!transcript_file_) {
+    transcript_.push_back(line);
+    return;
   }
+  const std::string whole = line + '\n';
+  std::fwrite(whole.data(), 1, whole.size(), transcript_file_);
 }
 
 const ScriptedView::Rule* ScriptedView::TakeRuleLocked(const DialogRequest& request, bool window) {

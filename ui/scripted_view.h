@@ -44,7 +44,8 @@ class ScriptedView final : public View {
 
   // Problems of the script text ("line 3: ..."); the rules in error are left out.
   const std::vector<std::string>& errors() const { return errors_; }
-  // The transcript lines written so far (kept also when there is no file).
+  // The transcript lines so far when there is no transcript file (or it could
+  // not be opened); with a file, read the file.
   std::vector<std::string> transcript() const;
 
   DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) override;

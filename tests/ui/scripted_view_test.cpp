@@ -107,6 +107,7 @@ TEST(ScriptedViewTest, TranscriptIsOneJsonObjectPerLine) {
     EXPECT_EQ(result.EditText(login, 1), "s3cret pass");
     EXPECT_TRUE(result.Checked(login, 0));
     view.ShowDialog(0, MessageBoxRequest("Line one\nline\ttwo", "Information", MB_OK));
+    EXPECT_TRUE(view.transcript().empty());  // the file holds them; memory stays flat
   }
   std::ifstream in(path);
   std::string first, second, third;
