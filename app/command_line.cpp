@@ -1,20 +1,8 @@
 #include "app/command_line.h"
 
-#include <cctype>
+#include "app/no_case.h"
 
 namespace kst::app {
-namespace {
-
-bool SameNoCase(std::string_view a, const char* word) {
-  std::string_view w(word);
-  if (a.size() != w.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != w[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string TrimQuotes(std::string_view text) {
   if (!text.empty() && text.front() == '"') text.remove_prefix(1);
@@ -25,15 +13,15 @@ std::string TrimQuotes(std::string_view text) {
 CommandWord ParseCommandWord(std::string_view command_line) {
   const std::string word = TrimQuotes(command_line);
   if (word.empty()) return CommandWord::kNone;
-  if (SameNoCase(word, "uninstall")) return CommandWord::kUninstall;
-  if (SameNoCase(word, "login")) return CommandWord::kLogin;
-  if (SameNoCase(word, "quit")) return CommandWord::kQuit;
-  if (SameNoCase(word, "stop")) return CommandWord::kStop;
+  if (EqualNoCase(word, "uninstall")) return CommandWord::kUninstall;
+  if (EqualNoCase(word, "login")) return CommandWord::kLogin;
+  if (EqualNoCase(word, "quit")) return CommandWord::kQuit;
+  if (EqualNoCase(word, "stop")) return CommandWord::kStop;
   return CommandWord::kPath;
 }
 
 bool IsUninstallWord(std::string_view untrimmed_command_line) {
-  return SameNoCase(untrimmed_command_line, "uninstall");
+  return EqualNoCase(untrimmed_command_line, "uninstall");
 }
 
 std::string JoinArguments(const std::vector<std::string>& args) {

@@ -1,12 +1,12 @@
 #include "app/uninstall.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/install_registration.h"
 #include "app/log.h"
+#include "app/no_case.h"
 #include "app/paths.h"
 #include "app/settings_store.h"
 #include "platform/files.h"
@@ -21,12 +21,7 @@ namespace {
 using platform::RegRoot;
 
 bool StartsWithRename(const char* line) {
-  static const char kHeader[] = "[rename]";
-  for (size_t i = 0; i < 8; ++i) {
-    if (line[i] == '\0' || std::tolower(static_cast<unsigned char>(line[i])) != kHeader[i])
-      return false;
-  }
-  return true;
+  return EqualNoCase(std::string_view(line).substr(0, 8), "[rename]");
 }
 
 bool DeleteAtRestartNt(const std::string& file, const std::string& folder) {

@@ -1,6 +1,5 @@
 #include "clean/file_primitives.h"
 
-#include <cctype>
 
 #include "app/log.h"
 #include "app/paths.h"
@@ -8,6 +7,7 @@
 #include "clean/format_text.h"
 #include "clean/shred_file.h"
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "platform/win_error.h"
 #include "ui/message_box.h"
 
@@ -57,8 +57,8 @@ bool MoveWithoutMoveFileEx(std::string_view source, std::string_view target) {
 bool SamePath(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
-    char y = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
+    char x = platform::LowerAscii(a[i]);
+    char y = platform::LowerAscii(b[i]);
     if (x == '/') x = '\\';
     if (y == '/') y = '\\';
     if (x != y) return false;

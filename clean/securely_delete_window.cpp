@@ -1,7 +1,6 @@
 #include "clean/securely_delete_window.h"
 
-#include <cctype>
-
+#include "app/no_case.h"
 #include "app/paths.h"
 #include "app/string_table.h"
 #include "clean/format_text.h"
@@ -32,17 +31,6 @@ std::string FolderOf(const std::string& path) {
   const std::string trimmed(path.substr(0, path.find_last_not_of("\\/") + 1));
   const size_t slash = trimmed.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
-}
-
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 uint64_t BytesUnder(const std::string& path) {
@@ -137,7 +125,7 @@ app::LResult SecurelyDeleteWindow::Procedure(uint32_t message, app::WParam wpara
 bool SecurelyDeleteWindow::HasSameFileName(const std::string& path) const {
   const std::string name = FileNameOf(path);
   for (const std::string& entry : entries_) {
-    if (SameNameNoCase(FileNameOf(entry), name)) return true;
+    if (app::EqualNoCase(FileNameOf(entry), name)) return true;
   }
   return false;
 }

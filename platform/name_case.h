@@ -28,7 +28,13 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b);
 // <0, 0 (equal without case), >0.
 int CompareNamesNoCase(std::string_view a, std::string_view b);
 
-// ASCII upper case; other bytes unchanged.
+// ASCII upper and lower case; other bytes unchanged.
 std::string UpperAscii(std::string_view text);
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+std::string LowerAscii(std::string_view text);
+
+// Equal when only ASCII letters differ in case (keywords, section headers,
+// command words); names of files and keys use NamesEqualNoCase.
+bool EqualNoCaseAscii(std::string_view a, std::string_view b);
 
 }  // namespace kst::platform

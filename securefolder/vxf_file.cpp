@@ -1,10 +1,10 @@
 #include "securefolder/vxf_file.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "securefolder/cipher_stream.h"
 
 namespace kst::securefolder {
@@ -36,15 +36,8 @@ int Abandon(CipherFile& target, std::string_view path, int code) {
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(suffix[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return text.size() >= suffix.size() &&
+         platform::EqualNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // Up to the first four bytes of a file; false when it cannot be opened.

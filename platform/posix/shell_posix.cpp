@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/name_case.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -28,16 +29,6 @@ namespace kst::platform {
 namespace {
 
 constexpr char kLinkMagic[] = "[KestrelShellLink]";
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 std::string_view SkipBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -336,15 +327,15 @@ bool ReadShellLink(std::string_view link_path, ShellLink* out) {
     if (eq == std::string::npos) continue;
     std::string key = line.substr(0, eq);
     std::string value = line.substr(eq + 1);
-    if (EqualsNoCase(key, "Target")) {
+    if (EqualNoCaseAscii(key, "Target")) {
       link.target = value;
-    } else if (EqualsNoCase(key, "Arguments")) {
+    } else if (EqualNoCaseAscii(key, "Arguments")) {
       link.arguments = value;
-    } else if (EqualsNoCase(key, "WorkingDirectory")) {
+    } else if (EqualNoCaseAscii(key, "WorkingDirectory")) {
       link.working_dir = value;
-    } else if (EqualsNoCase(key, "Description")) {
+    } else if (EqualNoCaseAscii(key, "Description")) {
       link.description = value;
-    } else if (EqualsNoCase(key, "IconLocation")) {
+    } else if (EqualNoCaseAscii(key, "IconLocation")) {
       size_t comma = value.rfind(',');
       link.icon_path = value.substr(0, comma);
       link.icon_index = comma == std::string::npos ? 0 : std::atoi(value.c_str() + comma + 1);
@@ -471,7 +462,7 @@ uint32_t ShellExecute(std::string_view verb, std::string_view file, std::string_
   if (attributes == kInvalidFileAttributes) return AsShellResult(GetLastError());
   std::string verb_name = verb.empty() ? std::string("open") : std::string(verb);
   if (attributes & kAttrDirectory) {
-    if (!EqualsNoCase(verb_name, "open") && !EqualsNoCase(verb_name, "explore"))
+    if (!EqualNoCaseAscii(verb_name, "open") && !EqualNoCaseAscii(verb_name, "explore"))
       return kSeErrNoAssociation;
     return AsShellResult(
         Run("\"" + WindowsFolder() + "\\explorer.exe\" \"" + path + "\"", directory));
@@ -481,7 +472,7 @@ uint32_t ShellExecute(std::string_view verb, std::string_view file, std::string_
   std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
                         ? std::string()
                         : path.substr(dot);
-  if (EqualsNoCase(ext, ".exe") || EqualsNoCase(ext, ".com")) {
+  if (EqualNoCaseAscii(ext, ".exe") || EqualNoCaseAscii(ext, ".com")) {
     std::string line = "\"" + path + "\"";
     if (!parameters.empty()) line += " " + std::string(parameters);
     return AsShellResult(Run(line, directory));
