@@ -151,7 +151,9 @@ TEST(WinPathParse, FormsAndErrors) {
     WinPath parsed;
     uint32_t err = ParseWinPath(c.path, c.current, false, &parsed);
     EXPECT_EQ(err, c.error) << c.path;
-    if (c.full && err == 0) EXPECT_EQ(FormatWinPath(parsed, true), c.full) << c.path;
+    if (c.full && err == 0) {
+      EXPECT_EQ(FormatWinPath(parsed, true), c.full) << c.path;
+    }
   }
 }
 
