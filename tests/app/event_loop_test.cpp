@@ -159,7 +159,9 @@ TEST_F(VirtualLoopTest, WindowDestroyedInItsOwnHandlerGetsNothingMore) {
   WindowHandle doomed = 0;
   doomed = Window("doomed", [&](WindowHandle w, uint32_t msg, WParam wp) {
     // Destroying again from WM_DESTROY must not recurse.
-    if (msg == kWmDestroy) EXPECT_TRUE(loop_.DestroyWindow(w));
+    if (msg == kWmDestroy) {
+      EXPECT_TRUE(loop_.DestroyWindow(w));
+    }
     if (msg != kWmPing || wp != 1) return;
     EXPECT_TRUE(loop_.DestroyWindow(w));
     EXPECT_FALSE(loop_.IsWindow(w));

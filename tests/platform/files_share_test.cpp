@@ -121,7 +121,9 @@ TEST_F(FilesShare, ShareModesBetweenTwoOpens) {
     auto second = Open(c.access2, c.share2);
     EXPECT_EQ(second != nullptr, c.second_opens)
         << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
-    if (!c.second_opens) EXPECT_EQ(GetLastError(), kErrorSharingViolation);
+    if (!c.second_opens) {
+      EXPECT_EQ(GetLastError(), kErrorSharingViolation);
+    }
   }
   // Every handle above is closed again: nothing is left registered.
   EXPECT_TRUE(Open(kRW, 0));
