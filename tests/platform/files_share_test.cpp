@@ -158,7 +158,9 @@ TEST_F(FilesShare, DispositionsAndTheirErrors) {
     EXPECT_EQ(GetLastError(), c.error) << c.path;
     auto host = ToHostPath(c.path);
     ASSERT_TRUE(host);
-    if (c.content) EXPECT_EQ(testing::ReadHostFile(*host), c.content) << c.path;
+    if (c.content) {
+      EXPECT_EQ(testing::ReadHostFile(*host), c.content) << c.path;
+    }
   }
 }
 
