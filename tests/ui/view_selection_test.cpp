@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "ui/console_view.h"
 #include "ui/message_box.h"
@@ -16,7 +19,10 @@ namespace {
 class ViewSelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "/view-selection";
+    // CTest runs the cases of this suite as parallel processes: one folder each.
+    dir_ = ::testing::TempDir() + "/view-selection-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+           std::to_string(getpid());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
