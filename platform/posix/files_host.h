@@ -93,11 +93,26 @@ inline constexpr uint32_t kAccessWrite = kShareWrite;
 inline constexpr uint32_t kAccessDelete = kShareDelete;
 uint32_t AccessBits(uint32_t desired_access);
 
+// Serialises check-and-register for one inode across our processes (a lock
+// in <prefix>/run/share.lock); without a run/ folder it serialises nothing.
+class ShareGuard {
+ public:
+  explicit ShareGuard(const struct stat& st);
+  ~ShareGuard();
+  ShareGuard(const ShareGuard&) = delete;
+  ShareGuard& operator=(const ShareGuard&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Checks an open of `fd` (access bits, share flags) against every open
 // registered on the same file by any of our processes, and registers it on
 // `fd` when it fits: the registration lives exactly as long as fd's open file
-// description. Returns 0 or 32. `fd` must be open for reading.
-uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share);
+// description. Returns 0 or 32. `fd` must be open for reading. `guarded`:
+// the caller already holds the ShareGuard of the file.
+uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share,
+                       bool guarded = false);
 
 // Whether a process of the host other than this one has the file open (or
 // runs it): an exclusive open must fail then, as it does on Windows, even

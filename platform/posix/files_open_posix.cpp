@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/posix/files_host.h"
@@ -50,6 +51,12 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
   if (disposition == Disposition::kCreateAlways || disposition == Disposition::kOpenAlways) {
     flags |= O_CREAT;
   }
+  // An exclusive open of an existing file also fails while any other process
+  // holds it. Racing exclusive openers of ours must not see each other's
+  // descriptor in that look: each opens only once it holds the file's guard.
+  const bool exclusive_existing = share == 0 && bits != 0 && file.exists;
+  std::optional<ShareGuard> guard;
+  if (exclusive_existing) guard.emplace(file.st);
   // Share registration needs a readable descriptor, so writers read too when
   // the host lets them.
   int fd = open(file.host.c_str(), flags | ((bits & kAccessWrite) ? O_RDWR : O_RDONLY), 0666);
@@ -65,8 +72,8 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
   bool created = !file.exists;
   struct stat st;
   fstat(fd, &st);
-  uint32_t share_error = RegisterShare(fd, st, bits, share);
-  if (!share_error && share == 0 && bits != 0 && !created && HeldByOtherProcess(st)) {
+  uint32_t share_error = RegisterShare(fd, st, bits, share, guard.has_value());
+  if (!share_error && exclusive_existing && !created && HeldByOtherProcess(st)) {
     share_error = kErrorSharingViolation;
   }
   if (uint32_t err = share_error) {

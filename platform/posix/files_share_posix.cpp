@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -49,30 +50,6 @@ bool Locked(int fd, off_t start, off_t len = 1) {
   if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
 }
-
-// Serialises check-and-register for one inode across our processes. Without
-// a run/ folder (an unwritable prefix) it degrades to no serialisation.
-class ShareGuard {
- public:
-  explicit ShareGuard(const struct stat& st) {
-    if (!EnsureRunFolder()) return;
-    std::string path = PrefixDir() + "/run/share.lock";
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return;
-    uint64_t key = static_cast<uint64_t>(st.st_dev) * 1000003u + static_cast<uint64_t>(st.st_ino);
-    struct flock fl = Range(F_WRLCK, static_cast<off_t>(key % kGuardSlots), 1);
-    while (fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
-    }
-  }
-  ~ShareGuard() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ShareGuard(const ShareGuard&) = delete;
-  ShareGuard& operator=(const ShareGuard&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 uint32_t Conflicts(int fd, uint32_t access, uint32_t share) {
   for (int k = 0; k < 3; ++k) {
@@ -121,6 +98,21 @@ bool AnyProcessHolds(const struct stat& target, pid_t except = 0) {
 
 }  // namespace
 
+ShareGuard::ShareGuard(const struct stat& st) {
+  if (!EnsureRunFolder()) return;
+  std::string path = PrefixDir() + "/run/share.lock";
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;
+  uint64_t key = static_cast<uint64_t>(st.st_dev) * 1000003u + static_cast<uint64_t>(st.st_ino);
+  struct flock fl = Range(F_WRLCK, static_cast<off_t>(key % kGuardSlots), 1);
+  while (fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
+  }
+}
+
+ShareGuard::~ShareGuard() {
+  if (fd_ >= 0) close(fd_);
+}
+
 uint32_t AccessBits(uint32_t desired_access) {
   constexpr uint32_t kGenericAll = 0x10000000, kGenericExecute = 0x20000000;
   constexpr uint32_t kReadData = 0x1, kWriteData = 0x2, kAppendData = 0x4, kExecute = 0x20;
@@ -139,9 +131,11 @@ bool HeldByOtherProcess(const struct stat& st) { return AnyProcessHolds(st, getp
 
 void SetShareRegisterDelayForTesting(uint32_t ms) { register_delay_ms = ms; }
 
-uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share) {
+uint32_t RegisterShare(int fd, const struct stat& st, uint32_t access, uint32_t share,
+                       bool guarded) {
   if (access == 0) return kErrorSuccess;  // attribute-only opens take part in no sharing
-  ShareGuard guard(st);
+  std::optional<ShareGuard> guard;
+  if (!guarded) guard.emplace(st);
   if (uint32_t err = Conflicts(fd, access, share)) return err;
   if (uint32_t ms = register_delay_ms.load()) usleep(ms * 1000);
   for (int k = 0; k < 3; ++k) {
