@@ -8,26 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "app/login_record.h"
+#include "clean/cleaning_set.h"
+#include "core/login_record.h"
+#include "core/scan_schedule.h"
 #include "platform/sync.h"
 
 namespace kst::app {
 
-// The five integers of a scan schedule, by meaning (userinfo.ini keeps the
-// hour of a weekly scan under WEEKDAY and its day under WEEKHOUR).
-struct ScanSchedule {
-  int32_t scan_type = 0;
-  int32_t day_hour = 0;
-  int32_t week_day = 0;
-  int32_t week_hour = 0;
-  int32_t month_day = 0;
-};
+using core::ScanSchedule;
 
 struct Application {
-  LoginRecord login_record{};
+  core::LoginRecord login_record{};
   bool language_loaded = false;
-  // Start-up cleaning categories, in the order of the cleaning keys.
-  std::array<int32_t, 9> cleaning_flags{};
+  // The manual and the start-up selections of Computer Cleaning.
+  clean::CleaningSets cleaning;
   bool restart_after_uninstall = false;
   std::unique_ptr<platform::NamedMutex> instance_mutex;
   bool pepg_active = false;
@@ -44,10 +38,11 @@ struct Application {
   bool scheduled_cleaning = false;
   // 1 while no timer-started scan holds the scan slot.
   std::atomic<int> scan_permit{1};
-  int32_t hack_ver = 0;
-  int32_t web_ver = 0;
-  int32_t shk_ver = 0;
-  int32_t sweb_ver = 0;
+  // Installed database versions; the update workers write them.
+  std::atomic<int32_t> hack_ver{0};
+  std::atomic<int32_t> web_ver{0};
+  std::atomic<int32_t> shk_ver{0};
+  std::atomic<int32_t> sweb_ver{0};
   bool web_protection = false;
   bool uninstall_requested = false;
   bool pepg_hook_up = false;

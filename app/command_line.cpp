@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/no_case.h"
+#include "core/no_case.h"
 
 namespace kst::app {
 
@@ -13,15 +13,20 @@ std::string TrimQuotes(std::string_view text) {
 CommandWord ParseCommandWord(std::string_view command_line) {
   const std::string word = TrimQuotes(command_line);
   if (word.empty()) return CommandWord::kNone;
-  if (EqualNoCase(word, "uninstall")) return CommandWord::kUninstall;
-  if (EqualNoCase(word, "login")) return CommandWord::kLogin;
-  if (EqualNoCase(word, "quit")) return CommandWord::kQuit;
-  if (EqualNoCase(word, "stop")) return CommandWord::kStop;
+  if (core::EqualNoCase(word, "uninstall")) return CommandWord::kUninstall;
+  if (core::EqualNoCase(word, "login")) return CommandWord::kLogin;
+  if (core::EqualNoCase(word, "quit")) return CommandWord::kQuit;
+  if (core::EqualNoCase(word, "stop")) return CommandWord::kStop;
+  if (core::EqualNoCase(word, "securefolder")) return CommandWord::kSecureFolder;
+  if (core::EqualNoCase(word, "logout")) return CommandWord::kLogout;
+  if (core::EqualNoCase(word, "password")) return CommandWord::kPassword;
+  if (core::EqualNoCase(word, "move")) return CommandWord::kMove;
+  if (core::EqualNoCase(word, "update")) return CommandWord::kUpdate;
   return CommandWord::kPath;
 }
 
 bool IsUninstallWord(std::string_view untrimmed_command_line) {
-  return EqualNoCase(untrimmed_command_line, "uninstall");
+  return core::EqualNoCase(untrimmed_command_line, "uninstall");
 }
 
 std::string JoinArguments(const std::vector<std::string>& args) {

@@ -14,6 +14,11 @@ enum class CommandWord {
   kLogin,      // "login": show the login or the panel
   kQuit,       // "quit"
   kStop,       // "stop", the same as "quit"
+  kSecureFolder,  // "securefolder": the Secure Folder page (login or setup, then the folder)
+  kLogout,     // "logout": the Secure Folder's logout
+  kPassword,   // "password": the Secure Folder's password change
+  kMove,       // "move": the Secure Folder to another drive
+  kUpdate,     // "update": the manual update, as the panel's Update Now starts it
   kPath,       // anything else: a file to open, normally a .vxf
 };
 

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "app/event_loop.h"
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "ui/event_loop.h"
 
 namespace kst::app {
 namespace {
@@ -17,22 +17,18 @@ namespace {
 using platform::RegRoot;
 
 constexpr uint32_t kPollMs = 20;
-constexpr const char* kHandlerParents[] = {
-    "*\\shellex\\ContextMenuHandlers",
-    "directory\\shellex\\ContextMenuHandlers",
-    "drive\\shellex\\ContextMenuHandlers",
-};
 
 // Waits for the program while the loop keeps serving timers and messages.
 int WaitPumping(platform::Process& process) {
-  EventLoop& loop = CurrentEventLoop();
+  ui::EventLoop& loop = ui::CurrentEventLoop();
   if (!loop.IsLoopThread()) {
     process.Wait(UINT32_MAX);
     return static_cast<int>(process.ExitCode());
   }
-  WindowHandle waiter = loop.CreateWindow(
-      [&loop, &process](WindowHandle self, uint32_t message, WParam, LParam) -> LResult {
-        if (message == kWmTimer && process.Wait(5)) loop.EndModal(self, 0);
+  ui::WindowHandle waiter =
+      loop.CreateWindow([&loop, &process](ui::WindowHandle self, uint32_t message, ui::WParam,
+                                          ui::LParam) -> ui::LResult {
+        if (message == ui::kWmTimer && process.Wait(5)) loop.EndModal(self, 0);
         return 0;
       });
   loop.SetTimer(waiter, 1, kPollMs);
@@ -42,9 +38,9 @@ int WaitPumping(platform::Process& process) {
 }
 
 void DeleteAddressValues() {
-  DeleteRegValue(RegRoot::kCurrentUser, kSettingsKey, setting::kWebAddressForDll);
-  DeleteRegValue(RegRoot::kCurrentUser, kSettingsKey, setting::kWebAddressType);
-  DeleteRegValue(RegRoot::kCurrentUser, kSettingsKey, setting::kWebAnswerForDll);
+  core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kWebAddressForDll);
+  core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kWebAddressType);
+  core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kWebAnswerForDll);
 }
 
 }  // namespace
@@ -52,7 +48,7 @@ void DeleteAddressValues() {
 std::string Regsvr32CommandLine(std::string_view switches, std::string_view dll_name) {
   std::string line = platform::SystemFolder() + "\\regsvr32 ";
   line += switches;
-  line += " \"" + InstallPath(dll_name) + "\"";
+  line += " \"" + core::InstallPath(dll_name) + "\"";
   return line;
 }
 
@@ -64,24 +60,24 @@ int RunRegsvr32(std::string_view switches, std::string_view dll_name, bool wait)
 }
 
 void RegisterContextMenuExtension(bool enable) {
-  for (const char* parent : kHandlerParents) {
-    DeleteRegTree(RegRoot::kClassesRoot, parent, "A1kstctrl");
-    DeleteRegTree(RegRoot::kClassesRoot, parent, "Kstctrl");
+  for (const char* parent : kContextMenuHandlerParents) {
+    core::DeleteRegTree(RegRoot::kClassesRoot, parent, kContextMenuHandlerName);
+    core::DeleteRegTree(RegRoot::kClassesRoot, parent, "Kstctrl");
   }
   RunRegsvr32(enable ? "/s" : "/u /s", kContextMenuDll, /*wait=*/true);
   if (!enable) return;
-  for (const char* parent : kHandlerParents) {
-    WriteRegString(RegRoot::kClassesRoot, std::string(parent) + "\\A1kstctrl", "",
-                   kContextMenuClsid);
+  for (const char* parent : kContextMenuHandlerParents) {
+    core::WriteRegString(RegRoot::kClassesRoot, std::string(parent) + "\\" + kContextMenuHandlerName, "",
+                         kContextMenuClsid);
   }
 }
 
 bool RegisterBrowserHelperObject() {
   if (RunRegsvr32("/s", kBrowserHelperDll, /*wait=*/true) != 0) {
-    LogLine("Register KgBho.dll Failed!");
+    core::LogLine("Register KgBho.dll Failed!");
     return false;
   }
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kIwdlState, 1);
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kIwdlState, 1);
   DeleteAddressValues();
   return true;
 }
@@ -89,12 +85,12 @@ bool RegisterBrowserHelperObject() {
 void UnregisterBrowserHelperObject() { RunRegsvr32("/u /s", kBrowserHelperDll, /*wait=*/false); }
 
 void ResetWebsiteHandOff() {
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kIwdlState, 0);
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kIwdlState, 0);
   DeleteAddressValues();
 }
 
 void DeleteWebsiteHandOff() {
-  DeleteRegValue(RegRoot::kCurrentUser, kSettingsKey, setting::kIwdlState);
+  core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kIwdlState);
   DeleteAddressValues();
 }
 

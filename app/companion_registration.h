@@ -11,6 +11,14 @@ inline constexpr char kContextMenuDll[] = "KstCtrl.dll";
 inline constexpr char kBrowserHelperDll[] = "KgBho.dll";
 inline constexpr char kIconHandlerDll[] = "Vxicon.dll";
 inline constexpr char kContextMenuClsid[] = "{A8C3260D-CC09-49D3-9CBB-B2041537722A}";
+// The shell's handler keys for files, folders and drives; the installer
+// writes them too, so the menu is there before the program's first start.
+inline constexpr const char* kContextMenuHandlerParents[] = {
+    "*\\shellex\\ContextMenuHandlers",
+    "directory\\shellex\\ContextMenuHandlers",
+    "drive\\shellex\\ContextMenuHandlers",
+};
+inline constexpr char kContextMenuHandlerName[] = "A1kstctrl";
 
 // "<system folder>\regsvr32 <switches> "<install folder><dll>"".
 std::string Regsvr32CommandLine(std::string_view switches, std::string_view dll_name);

@@ -1,18 +1,21 @@
 #include "app/features.h"
 
-#include "app/log.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
+#include "core/log.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 
 namespace kst::app {
 
 void Features::NotAvailable(const char* feature) {
-  LogLine("%s is not available in this build", feature);
+  core::LogLine("%s is not available in this build", feature);
 }
 
 void Features::InstallMonitor() { NotAvailable("The real-time monitor"); }
 
-void Features::StartMonitor() { NotAvailable("The real-time monitor"); }
+bool Features::StartMonitor() {
+  NotAvailable("The real-time monitor");
+  return false;
+}
 
 void Features::StopMonitor() { NotAvailable("The real-time monitor"); }
 
@@ -43,31 +46,33 @@ void Features::HandleTrackingCookies() { NotAvailable("Tracking-cookie handling"
 
 void Features::LoadWebsiteDatabase() { NotAvailable("The website database"); }
 
-void Features::SecurelyDelete(WindowHandle panel, const PathList& paths) {
+void Features::SecurelyDelete(ui::WindowHandle panel, const PathList& paths) {
   NotAvailable("Securely Delete");
 }
 
-void Features::EncryptAsExe(WindowHandle panel, const PathList& paths) {
+void Features::EncryptAsExe(ui::WindowHandle panel, const PathList& paths) {
   NotAvailable("Encrypt As *.exe");
 }
 
-void Features::OpenWithSecureFolder(WindowHandle panel, const std::string& path) {
+void Features::OpenWithSecureFolder(ui::WindowHandle panel, const std::string& path) {
   NotAvailable("The Secure Folder");
 }
 
-bool Features::DecryptWithSecureFolder(WindowHandle panel, const PathList& paths) {
+bool Features::DecryptWithSecureFolder(ui::WindowHandle panel, const PathList& paths) {
   NotAvailable("The Secure Folder");
   return false;
 }
 
-void Features::ScanPaths(WindowHandle panel, const PathList& paths) { NotAvailable("System Scan"); }
+void Features::ScanPaths(ui::WindowHandle panel, const PathList& paths) {
+  NotAvailable("System Scan");
+}
 
-bool Features::Login(WindowHandle panel) {
+bool Features::Login(ui::WindowHandle panel) {
   NotAvailable("The Secure Folder login");
   return false;
 }
 
-bool Features::ConfirmPassword(WindowHandle panel) {
+bool Features::ConfirmPassword(ui::WindowHandle panel) {
   NotAvailable("The Secure Folder login");
   return false;
 }
@@ -76,80 +81,91 @@ void Features::Logout() { NotAvailable("The Secure Folder login"); }
 
 void Features::DropOpenedFiles() { NotAvailable("The Secure Folder"); }
 
-void Features::RestoreSecureFolder(WindowHandle panel) { NotAvailable("The Secure Folder"); }
+void Features::RestoreSecureFolder(ui::WindowHandle panel) { NotAvailable("The Secure Folder"); }
 
 void Features::ProtectSecureFolderDesktopIni() { NotAvailable("The Secure Folder"); }
 
 void Features::RemoveDesktopLauncher() { NotAvailable("The Secure Folder launcher"); }
 
-void Features::StartupCleaning(WindowHandle panel) { NotAvailable("Computer Cleaning"); }
+void Features::ChangeSecureFolderPassword(ui::WindowHandle panel) {
+  NotAvailable("The Secure Folder");
+}
 
-bool Features::QuickScheduleCheck(WindowHandle panel) {
+void Features::MoveSecureFolder(ui::WindowHandle panel) { NotAvailable("The Secure Folder"); }
+
+void Features::SetAutoLogout(ui::WindowHandle panel) { NotAvailable("The auto-logout"); }
+
+void Features::StartupCleaning(ui::WindowHandle panel) { NotAvailable("Computer Cleaning"); }
+
+bool Features::QuickScheduleCheck(ui::WindowHandle panel) {
   NotAvailable("The scan schedule");
   return false;
 }
 
-bool Features::FullScheduleCheck(WindowHandle panel) {
+bool Features::FullScheduleCheck(ui::WindowHandle panel) {
   NotAvailable("The scan schedule");
   return false;
 }
 
-void Features::SecureFolderHousekeeping(WindowHandle panel) { NotAvailable("The Secure Folder"); }
+void Features::SecureFolderHousekeeping(ui::WindowHandle panel) {
+  NotAvailable("The Secure Folder");
+}
 
-void Features::ProcessCheck(WindowHandle panel) { NotAvailable("Active Protect"); }
+void Features::ProcessCheck(ui::WindowHandle panel) { NotAvailable("Active Protect"); }
 
-void Features::StartDefinitionsCheck(WindowHandle panel) { NotAvailable("Auto-Update"); }
+void Features::StartDefinitionsCheck(ui::WindowHandle panel) { NotAvailable("Auto-Update"); }
 
 void Features::WebsiteAnswerTick() {
-  if (!TakeRegString(setting::kWebAddressForDll).empty()) NotAvailable("Website checking");
+  if (!core::TakeRegString(core::setting::kWebAddressForDll).empty())
+    NotAvailable("Website checking");
 }
 
 bool Features::JobPending() { return false; }
 
 void Features::SetJob(uintptr_t job_code) { NotAvailable("The Secure Folder background worker"); }
 
-void Features::StartBackgroundWorker(WindowHandle panel) {
+void Features::StartBackgroundWorker(ui::WindowHandle panel) {
   NotAvailable("The Secure Folder background worker");
 }
 
-void Features::StartUpdateRequest(WindowHandle panel) { NotAvailable("Auto-Update"); }
+void Features::StartUpdateRequest(ui::WindowHandle panel) { NotAvailable("Auto-Update"); }
 
-void Features::StartAnalysis(WindowHandle panel) { NotAvailable("The cleaning analysis"); }
+void Features::StartAnalysis(ui::WindowHandle panel) { NotAvailable("The cleaning analysis"); }
 
-void Features::ShowNewItemsReport(WindowHandle panel) { NotAvailable("Cleaning reports"); }
+void Features::ShowNewItemsReport(ui::WindowHandle panel) { NotAvailable("Cleaning reports"); }
 
-void Features::ShowCleanedReport(WindowHandle panel, intptr_t report_kind) {
+void Features::ShowCleanedReport(ui::WindowHandle panel, intptr_t report_kind) {
   NotAvailable("Cleaning reports");
 }
 
-void Features::OpenSettingsPanel(WindowHandle panel, int mode) {
-  NotAvailable("The settings panel");
-}
+void Features::StartQuickScan(ui::WindowHandle panel) { NotAvailable("System Scan"); }
 
-void Features::StartQuickScan(WindowHandle panel) { NotAvailable("System Scan"); }
+void Features::StartSilentQuickScan(ui::WindowHandle panel) { NotAvailable("System Scan"); }
 
-void Features::StartSilentQuickScan(WindowHandle panel) { NotAvailable("System Scan"); }
+void Features::StartFullScan(ui::WindowHandle panel) { NotAvailable("System Scan"); }
 
-void Features::StartFullScan(WindowHandle panel) { NotAvailable("System Scan"); }
+void Features::OpenScanResults(ui::WindowHandle panel) { NotAvailable("The scan results window"); }
 
-void Features::OpenScanResults(WindowHandle panel) { NotAvailable("The scan results window"); }
-
-void Features::OpenCleaningDialog(WindowHandle panel, bool browser) {
+void Features::OpenCleaningDialog(ui::WindowHandle panel, bool browser) {
   NotAvailable("Computer Cleaning");
 }
 
-void Features::CleanWithReport(WindowHandle panel) { NotAvailable("Computer Cleaning"); }
+void Features::ShowCleaningReport(ui::WindowHandle panel, int mode) {
+  NotAvailable("Cleaning reports");
+}
 
-void Features::OpenSecurelyDeleteList(WindowHandle panel) { NotAvailable("Securely Delete"); }
+void Features::OpenSecurelyDeleteList(ui::WindowHandle panel) { NotAvailable("Securely Delete"); }
 
-void Features::OpenEncryptAsExe(WindowHandle panel) { NotAvailable("Encrypt As *.exe"); }
+void Features::OpenEncryptAsExe(ui::WindowHandle panel) { NotAvailable("Encrypt As *.exe"); }
 
-void Features::OpenSecureFolderInExplorer(WindowHandle panel) { NotAvailable("The Secure Folder"); }
+void Features::OpenSecureFolderInExplorer(ui::WindowHandle panel) {
+  NotAvailable("The Secure Folder");
+}
 
-void Features::OpenScanSchedule(WindowHandle panel) { NotAvailable("The scan schedule"); }
+void Features::OpenScanSchedule(ui::WindowHandle panel) { NotAvailable("The scan schedule"); }
 
-void Features::OpenAutoUpdate(WindowHandle panel) { NotAvailable("Auto-Update"); }
+void Features::OpenAutoUpdate(ui::WindowHandle panel) { NotAvailable("Auto-Update"); }
 
-void Features::ShowAbout(WindowHandle panel) { NotAvailable("The about box"); }
+void Features::ShowAbout(ui::WindowHandle panel) { NotAvailable("The about box"); }
 
 }  // namespace kst::app

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/event_loop.h"
+#include "ui/event_loop.h"
 
 namespace kst::app {
 
@@ -25,7 +25,8 @@ class Features {
 
   // Scan engine library (QSScan).
   virtual void InstallMonitor();
-  virtual void StartMonitor();
+  // True when the monitor runs afterwards (its driver installed and serving).
+  virtual bool StartMonitor();
   virtual void StopMonitor();
 
   // Hook library (IdleHook): 1 on success, 0 when the hook is not up.
@@ -43,64 +44,70 @@ class Features {
   virtual void LoadWebsiteDatabase();
 
   // Hand-off work of timer 100.
-  virtual void SecurelyDelete(WindowHandle panel, const PathList& paths);
-  virtual void EncryptAsExe(WindowHandle panel, const PathList& paths);
+  virtual void SecurelyDelete(ui::WindowHandle panel, const PathList& paths);
+  virtual void EncryptAsExe(ui::WindowHandle panel, const PathList& paths);
   // Opens a .vxf file through the Secure Folder of a logged-in user.
-  virtual void OpenWithSecureFolder(WindowHandle panel, const std::string& path);
+  virtual void OpenWithSecureFolder(ui::WindowHandle panel, const std::string& path);
   // Logs in when needed and decrypts; false when the login did not succeed.
-  virtual bool DecryptWithSecureFolder(WindowHandle panel, const PathList& paths);
-  virtual void ScanPaths(WindowHandle panel, const PathList& paths);
+  virtual bool DecryptWithSecureFolder(ui::WindowHandle panel, const PathList& paths);
+  virtual void ScanPaths(ui::WindowHandle panel, const PathList& paths);
 
   // Login (the Secure Folder login dialog). True when a user is logged in
   // afterwards.
-  virtual bool Login(WindowHandle panel);
+  virtual bool Login(ui::WindowHandle panel);
   // Asks for the login password without logging in; true when it was right.
-  virtual bool ConfirmPassword(WindowHandle panel);
+  virtual bool ConfirmPassword(ui::WindowHandle panel);
   virtual void Logout();
   // Drops every opened-file entry of the Secure Folder.
   virtual void DropOpenedFiles();
   // Decrypts the Secure Folder's files back before an uninstall.
-  virtual void RestoreSecureFolder(WindowHandle panel);
+  virtual void RestoreSecureFolder(ui::WindowHandle panel);
   virtual void ProtectSecureFolderDesktopIni();
   virtual void RemoveDesktopLauncher();
+  // The Secure Folder page's settings: the password, the folder's drive and
+  // the auto-logout minutes (a logged-in user's).
+  virtual void ChangeSecureFolderPassword(ui::WindowHandle panel);
+  virtual void MoveSecureFolder(ui::WindowHandle panel);
+  virtual void SetAutoLogout(ui::WindowHandle panel);
 
   // Timer duties.
-  virtual void StartupCleaning(WindowHandle panel);
+  virtual void StartupCleaning(ui::WindowHandle panel);
   // Timers 106 and 114; false when no schedule is set, which stops the timer.
-  virtual bool QuickScheduleCheck(WindowHandle panel);
-  virtual bool FullScheduleCheck(WindowHandle panel);
-  virtual void SecureFolderHousekeeping(WindowHandle panel);  // timer 107
-  virtual void ProcessCheck(WindowHandle panel);              // timer 108
-  virtual void StartDefinitionsCheck(WindowHandle panel);     // timer 109
+  virtual bool QuickScheduleCheck(ui::WindowHandle panel);
+  virtual bool FullScheduleCheck(ui::WindowHandle panel);
+  virtual void SecureFolderHousekeeping(ui::WindowHandle panel);  // timer 107
+  virtual void ProcessCheck(ui::WindowHandle panel);              // timer 108
+  virtual void StartDefinitionsCheck(ui::WindowHandle panel);     // timer 109
   // Timer 115: answers the address the browser add-on posted in wadformdll.
   virtual void WebsiteAnswerTick();
   // True when a Secure Folder background job is pending.
   virtual bool JobPending();
   virtual void SetJob(uintptr_t job_code);
-  virtual void StartBackgroundWorker(WindowHandle panel);
+  virtual void StartBackgroundWorker(ui::WindowHandle panel);
 
   // Messages of workers.
-  virtual void StartUpdateRequest(WindowHandle panel);                       // 0x469
-  virtual void StartAnalysis(WindowHandle panel);                            // 0x46B
-  virtual void ShowNewItemsReport(WindowHandle panel);                       // 0x46C
-  virtual void ShowCleanedReport(WindowHandle panel, intptr_t report_kind);  // 0x478
+  virtual void StartUpdateRequest(ui::WindowHandle panel);                       // 0x469
+  virtual void StartAnalysis(ui::WindowHandle panel);                            // 0x46B
+  virtual void ShowNewItemsReport(ui::WindowHandle panel);                       // 0x46C
+  virtual void ShowCleanedReport(ui::WindowHandle panel, intptr_t report_kind);  // 0x478
 
   // Page commands whose dialogs belong to other modules.
-  virtual void OpenSettingsPanel(WindowHandle panel, int mode);
-  virtual void StartQuickScan(WindowHandle panel);
+  virtual void StartQuickScan(ui::WindowHandle panel);
   // The quick scan without its dialog: a result window only when something
   // was found (enabling the suite with a quick scan at start-up).
-  virtual void StartSilentQuickScan(WindowHandle panel);
-  virtual void StartFullScan(WindowHandle panel);
-  virtual void OpenScanResults(WindowHandle panel);
-  virtual void OpenCleaningDialog(WindowHandle panel, bool browser);
-  virtual void CleanWithReport(WindowHandle panel);
-  virtual void OpenSecurelyDeleteList(WindowHandle panel);
-  virtual void OpenEncryptAsExe(WindowHandle panel);
-  virtual void OpenSecureFolderInExplorer(WindowHandle panel);
-  virtual void OpenScanSchedule(WindowHandle panel);
-  virtual void OpenAutoUpdate(WindowHandle panel);
-  virtual void ShowAbout(WindowHandle panel);
+  virtual void StartSilentQuickScan(ui::WindowHandle panel);
+  virtual void StartFullScan(ui::WindowHandle panel);
+  virtual void OpenScanResults(ui::WindowHandle panel);
+  virtual void OpenCleaningDialog(ui::WindowHandle panel, bool browser);
+  // The report buttons of the cleaning page: Last Items Cleaned for the
+  // browser (mode 1) or Windows (mode 0).
+  virtual void ShowCleaningReport(ui::WindowHandle panel, int mode);
+  virtual void OpenSecurelyDeleteList(ui::WindowHandle panel);
+  virtual void OpenEncryptAsExe(ui::WindowHandle panel);
+  virtual void OpenSecureFolderInExplorer(ui::WindowHandle panel);
+  virtual void OpenScanSchedule(ui::WindowHandle panel);
+  virtual void OpenAutoUpdate(ui::WindowHandle panel);
+  virtual void ShowAbout(ui::WindowHandle panel);
 
  protected:
   // Logs "<feature> is not available in this build".

@@ -1,9 +1,9 @@
 #include "app/install_registration.h"
 
 #include "app/companion_registration.h"
-#include "app/paths.h"
-#include "app/settings_store.h"
-#include "app/string_table.h"
+#include "core/paths.h"
+#include "core/settings_store.h"
+#include "core/string_table.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/shell_folders.h"
@@ -26,7 +26,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 void MakeLink(const std::string& link_path, const platform::ShellLink& link) {
   if (link_path.empty()) return;
   const size_t slash = link_path.find_last_of('\\');
-  if (slash != std::string::npos) MakePath(link_path.substr(0, slash + 1));
+  if (slash != std::string::npos) core::MakePath(link_path.substr(0, slash + 1));
   platform::WriteShellLink(link_path, link);
 }
 
@@ -35,11 +35,11 @@ void MakeLink(const std::string& link_path, const platform::ShellLink& link) {
 platform::ShellLink UninstallLink(const std::string& install_folder) {
   platform::ShellLink link;
   link.working_dir = install_folder;
-  const std::string front_end = InstallPath("uninstall.exe");
-  if (PathKind(front_end) == 0) {
+  const std::string front_end = core::InstallPath("uninstall.exe");
+  if (core::PathKind(front_end) == 0) {
     link.target = front_end;
   } else {
-    link.target = ExecutablePath();
+    link.target = core::ExecutablePath();
     link.arguments = "uninstall";
   }
   return link;
@@ -49,12 +49,13 @@ platform::ShellLink UninstallLink(const std::string& install_folder) {
 
 ShortcutPlaces KestrelShortcutPlaces() {
   ShortcutPlaces places;
-  const std::string desktop = ReadRegString(RegRoot::kCurrentUser, kShellFoldersKey, "Desktop");
+  const std::string desktop =
+      core::ReadRegString(RegRoot::kCurrentUser, kShellFoldersKey, "Desktop");
   const std::string start_menu = platform::SpecialFolderPath(platform::kCsidlStartMenu);
   const std::string programs = platform::SpecialFolderPath(platform::kCsidlPrograms);
   const std::string common = platform::SpecialFolderPath(platform::kCsidlCommonPrograms);
-  const std::string start_link = LoadString(kIdsStartLink);
-  const std::string uninstall_link = LoadString(kIdsUninstallLink);
+  const std::string start_link = core::LoadString(kIdsStartLink);
+  const std::string uninstall_link = core::LoadString(kIdsUninstallLink);
   places.program_links = {Join(start_menu, "Kestrel.lnk"), Join(desktop, "Kestrel.lnk"),
                           Join(programs, start_link), Join(common, start_link)};
   places.uninstall_links = {Join(programs, uninstall_link), Join(common, uninstall_link)};
@@ -64,9 +65,9 @@ ShortcutPlaces KestrelShortcutPlaces() {
 
 void CreateShortcuts() {
   std::string folder;
-  if (!InstallFolder(&folder)) return;
+  if (!core::InstallFolder(&folder)) return;
   platform::ShellLink program;
-  program.target = ExecutablePath();
+  program.target = core::ExecutablePath();
   program.arguments = "login";
   program.working_dir = folder;
   const ShortcutPlaces places = KestrelShortcutPlaces();
@@ -78,13 +79,14 @@ void CreateShortcuts() {
 void RegisterIconHandler() { RunRegsvr32("/s", kIconHandlerDll, /*wait=*/false); }
 
 void RegisterVxfFileType() {
-  const std::string exe = ExecutablePath();
-  WriteRegString(RegRoot::kClassesRoot, ".vxf", "", "vxffile");
-  WriteRegString(RegRoot::kClassesRoot, "vxffile", "", "vxf file type");
-  WriteRegString(RegRoot::kClassesRoot, "vxffile\\DefaultIcon", "", exe + ",1");
-  WriteRegString(RegRoot::kClassesRoot, "vxffile\\shell\\open\\command", "",
-                 "\"" + exe + "\" \"%1\"");
-  WriteRegString(RegRoot::kClassesRoot, "vxffile\\shellex\\IconHandler", "", kIconHandlerClsid);
+  const std::string exe = core::ExecutablePath();
+  core::WriteRegString(RegRoot::kClassesRoot, ".vxf", "", "vxffile");
+  core::WriteRegString(RegRoot::kClassesRoot, "vxffile", "", "vxf file type");
+  core::WriteRegString(RegRoot::kClassesRoot, "vxffile\\DefaultIcon", "", exe + ",1");
+  core::WriteRegString(RegRoot::kClassesRoot, "vxffile\\shell\\open\\command", "",
+                       "\"" + exe + "\" \"%1\"");
+  core::WriteRegString(RegRoot::kClassesRoot, "vxffile\\shellex\\IconHandler", "",
+                       kIconHandlerClsid);
 }
 
 void RegisterInstallation() {
@@ -94,10 +96,10 @@ void RegisterInstallation() {
 }
 
 void WriteStartEntry() {
-  std::string launcher = InstallPath("StartKST.exe");
-  if (PathKind(launcher) != 0) launcher = ExecutablePath();
+  std::string launcher = core::InstallPath("StartKST.exe");
+  if (core::PathKind(launcher) != 0) launcher = core::ExecutablePath();
   if (launcher.empty()) return;
-  WriteRegString(RegRoot::kLocalMachine, kRunKey, kRunValue, "\"" + launcher + "\"");
+  core::WriteRegString(RegRoot::kLocalMachine, kRunKey, kRunValue, "\"" + launcher + "\"");
 }
 
 }  // namespace kst::app

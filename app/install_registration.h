@@ -12,6 +12,12 @@ inline constexpr char kIconHandlerClsid[] = "{C130DC62-7AB3-4214-8D7D-C052AB4DC3
 inline constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr char kRunValue[] = "kstapp";
 
+// The shared libraries of our build that the suite's programs load from their
+// own folder: the installer puts them there, the uninstall removes them.
+// kst_qt.dll is the display front end, loaded only on a display.
+inline constexpr const char* kRuntimeLibraries[] = {"kst_platform.dll", "kst_core.dll",
+                                                    "kst_ui.dll", "kst_qt.dll"};
+
 // Where the shortcuts go (Windows paths of the .lnk files), in the order they
 // are made: Start menu and desktop "Kestrel.lnk", then "Start Kestrel" and
 // "Uninstall Kestrel" in the user's and the common Programs folder.

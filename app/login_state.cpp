@@ -1,10 +1,10 @@
 // The panel's window states and the login's timers and idle measure.
 #include "app/companion_registration.h"
-#include "app/log.h"
 #include "app/panel_messages.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
 #include "app/switchboard.h"
+#include "core/log.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 #include "platform/clock.h"
 
 namespace kst::app {
@@ -13,8 +13,8 @@ namespace {
 using platform::RegRoot;
 
 void StampActivity() {
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime,
-                static_cast<uint32_t>(platform::CurrentClock().Now()));
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kActivityTime,
+                      static_cast<uint32_t>(platform::CurrentClock().Now()));
 }
 
 }  // namespace
@@ -23,7 +23,8 @@ bool Switchboard::IsStillActive() {
   const int64_t now = platform::CurrentClock().Now();
   uint32_t stamp = 0;
   int64_t last = now;
-  if (ReadRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime, &stamp))
+  if (core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kActivityTime,
+                         &stamp))
     last = stamp;
   int64_t idle = now - last;
   if (idle_watcher_started_) {
@@ -40,11 +41,12 @@ void Switchboard::ShowMainWindow() {
   if (app_.disabled || state_ != WindowState::kHidden) return;
   state_ = WindowState::kShowing;
   StampActivity();
-  for (const char* list :
-       {setting::kExeLine, setting::kDelLine, setting::kScanLine, setting::kDenLine}) {
-    DeleteRegValue(RegRoot::kCurrentUser, kSettingsKey, list);
+  for (const char* list : {core::setting::kExeLine, core::setting::kDelLine,
+                           core::setting::kScanLine, core::setting::kDenLine}) {
+    core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey, list);
   }
-  SetStringSetting(kSettingsSection, setting::kBaseDir, app_.login_record.secure_folder_path);
+  core::SetStringSetting(core::kSettingsSection, core::setting::kBaseDir,
+                         app_.login_record.secure_folder_path);
   state_ = WindowState::kShown;
   UpdateTray();
   view_.ShowPanel(true);
@@ -57,7 +59,7 @@ void Switchboard::HideMainWindow() {
   state_ = WindowState::kHiding;
   UpdateTray();
   features_.DropOpenedFiles();
-  SaveLoginRecord(app_.login_record);
+  core::SaveLoginRecord(app_.login_record);
   PollHandOff();
   state_ = WindowState::kHidden;
   UpdateTray();
@@ -80,7 +82,7 @@ void Switchboard::OnLoggedIn() {
   SetTimer(kTimerAutoLogout);
   SetTimer(kTimerHousekeeping);
   idle_watcher_started_ = features_.IdleUiInit() == 1;
-  if (!idle_watcher_started_) LogLine("Error initializing IDle DLL -- Aborting");
+  if (!idle_watcher_started_) core::LogLine("Error initializing IDle DLL -- Aborting");
   UpdateTray();
 }
 
@@ -94,6 +96,7 @@ void Switchboard::OnLoggedOut() {
 }
 
 void Switchboard::UpdateTray() {
+  view_.ShowSessionState(app_.logged_in, app_.disabled);
   switch (state_) {
     case WindowState::kShown:
       tray_.SetPanelVisible();

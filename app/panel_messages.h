@@ -1,22 +1,19 @@
-// Private window messages, commands and timers of the main panel.
+// Commands and timers of the main panel.
 #pragma once
 
 #include <cstdint>
 
-#include "app/event_loop.h"
+#include "ui/event_loop.h"
+#include "ui/private_messages.h"
 
 namespace kst::app {
 
-// Private messages.
-inline constexpr uint32_t kMsgShowRequest = 0x464;
-inline constexpr uint32_t kMsgUpdateRequest = 0x469;
-inline constexpr uint32_t kMsgJobHandOver = 0x46A;
-inline constexpr uint32_t kMsgAnalysisStart = 0x46B;
-inline constexpr uint32_t kMsgAnalysisDone = 0x46C;
-inline constexpr uint32_t kMsgFileProgress = 0x467;
-inline constexpr uint32_t kMsgCleaningDone = 0x478;
+// The hot key that closes the panel.
 inline constexpr uint32_t kWmHotKey = 0x0312;
 inline constexpr uint32_t kHotKeyClose = 1001;  // Ctrl+Shift+F10
+
+// Ctrl+C or the host asks the program to end (app/quit_request.h).
+inline constexpr uint32_t kMsgQuitRequest = 0x4F0;
 
 // Timers: id and period.
 struct PanelTimer {
@@ -74,8 +71,13 @@ inline constexpr uint32_t kToolsDelete = 32777, kToolsExe = 32776;
 // Secure Folder page.
 inline constexpr uint32_t kSecureFolderLogout = 32790, kSecureFolderOpen = 32814;
 inline constexpr uint32_t kLogoutHideOn = 1030, kLogoutHideOff = 1031;
+// Password, drive and auto-logout of the Secure Folder (the page's settings).
+inline constexpr uint32_t kSecureFolderPassword = 32830, kSecureFolderMove = 32831;
+inline constexpr uint32_t kAutoLogout = 32832;
 // Information page.
 inline constexpr uint32_t kTutorial = 32804, kInfoHelp = 32805, kAbout = 32817;
+// Options page tabs (IDC_OPT_LAYER1 .. IDC_OPT_LAYER6).
+inline constexpr uint32_t kOptionsLayer1 = 1410;
 // Settings panel.
 inline constexpr uint32_t kScanTask = 32773, kUpdate = 32798, kUpdateNowButton = 32821;
 inline constexpr uint32_t kEnableButton = 32792;

@@ -1,24 +1,15 @@
-// What the front end shows of the main panel: its visibility, the page, and
-// the option switches. The skinned rendering lives in the front end; the
-// headless view prints each change as one line.
+// The headless panel views; the interface is the UI port's (ui/panel_view.h)
+// and the skinned rendering lives in the front end.
 #pragma once
 
 #include <string>
 
+#include "ui/panel_view.h"
+
 namespace kst::app {
 
-enum class OptionSwitch { kActiveProtect, kPepg, kScanSchedule, kStartupCleaning, kIwdl };
-
-class PanelView {
- public:
-  virtual ~PanelView() = default;
-  virtual void ShowPanel(bool visible) = 0;
-  virtual void ShowPage(int index) = 0;
-  // The status page swaps its on/off button for a switch.
-  virtual void ShowSwitch(OptionSwitch which, bool on) = 0;
-  // A line of state for people (start-up done, about to exit ...).
-  virtual void Report(const std::string& text) = 0;
-};
+using ui::OptionSwitch;
+using ui::PanelView;
 
 // Prints to stdout.
 class ConsolePanelView final : public PanelView {
@@ -27,6 +18,27 @@ class ConsolePanelView final : public PanelView {
   void ShowPage(int index) override;
   void ShowSwitch(OptionSwitch which, bool on) override;
   void Report(const std::string& text) override;
+};
+
+// A display's panel that also prints each change, so the program says the
+// same on stdout with and without a display.
+class EchoPanelView final : public PanelView {
+ public:
+  explicit EchoPanelView(PanelView& display) : display_(display) {}
+  void Open(ui::WindowHandle panel) override { display_.Open(panel); }
+  void ShowPanel(bool visible) override;
+  void ShowPage(int index) override;
+  void ShowOptionsPage(int layer) override { display_.ShowOptionsPage(layer); }
+  void ShowSwitch(OptionSwitch which, bool on) override;
+  void ShowSessionState(bool logged_in, bool disabled) override {
+    display_.ShowSessionState(logged_in, disabled);
+  }
+  void RunSettingsPanel(int mode) override { display_.RunSettingsPanel(mode); }
+  void Report(const std::string& text) override;
+
+ private:
+  PanelView& display_;
+  ConsolePanelView console_;
 };
 
 // Shows nothing.

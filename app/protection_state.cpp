@@ -1,28 +1,28 @@
 // Disable, Enable and the state that follows the protection switches.
-#include "app/log.h"
-#include "app/string_table.h"
 #include "app/switchboard.h"
+#include "core/log.h"
+#include "core/string_table.h"
 
 namespace kst::app {
 namespace {
 
 constexpr uint32_t kIdsActiveProtectEnabled = 57923;
 constexpr uint32_t kIdsActiveProtectDisabled = 57924;
-// Scan schedule type "at start-up".
-constexpr int32_t kScheduleAtStartup = 4;
 
 }  // namespace
 
 void Switchboard::ApplyProtectionState() {
-  std::string tip = LoadString(kIdsProductName);
-  if (!app_.disabled)
-    tip += LoadString(app_.active_protect ? kIdsActiveProtectEnabled : kIdsActiveProtectDisabled);
-  tray_.SetTooltipText(tip);
+  bool monitoring = false;
   if (app_.active_protect) {
-    features_.StartMonitor();
+    monitoring = features_.StartMonitor();
   } else {
     features_.StopMonitor();
   }
+  // The tip never claims protection that a missing driver cannot give.
+  std::string tip = core::LoadString(core::kIdsProductName);
+  if (!app_.disabled)
+    tip += core::LoadString(monitoring ? kIdsActiveProtectEnabled : kIdsActiveProtectDisabled);
+  tray_.SetTooltipText(tip);
 }
 
 void Switchboard::Disable() {
@@ -45,12 +45,12 @@ void Switchboard::Enable() {
   app_.disabled = false;
   UpdateTray();
   features_.ShowStartupDialog();
-  if (app_.quick_schedule.scan_type == kScheduleAtStartup) features_.StartSilentQuickScan(window_);
+  if (app_.quick_schedule.scan_type == core::kAtStartup) features_.StartSilentQuickScan(window_);
   RegisterContextMenu(true);
   ApplyProtectionState();
   if (app_.pepg_active && !app_.pepg_hook_up) {
     app_.pepg_hook_up = features_.PpsUiInit() != 0;
-    if (!app_.pepg_hook_up) LogLine("Error initializing IDle DLL -- Aborting");
+    if (!app_.pepg_hook_up) core::LogLine("Error initializing IDle DLL -- Aborting");
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/statistics.h"
-#include "app/string_table.h"
+#include "core/statistics.h"
+#include "core/string_table.h"
 #include "ui/view.h"
 
 namespace kst::app {
@@ -30,19 +30,19 @@ constexpr CounterLabel kLabels[] = {
 ui::DialogRequest StatisticsReportRequest(bool totals) {
   ui::DialogRequest request;
   request.dialog = kStatisticsDialog;
-  request.caption = LoadString(kIdsProductName);
+  request.caption = core::LoadString(core::kIdsProductName);
   for (const CounterLabel& counter : kLabels) {
     const std::string name = totals ? std::string(counter.name) + "1" : counter.name;
-    request.Text(std::string(counter.label) + " " + std::to_string(ReadStatistic(name)));
+    request.Text(std::string(counter.label) + " " + std::to_string(core::ReadStatistic(name)));
   }
-  request.Text(StatisticsPeriodText(totals));
+  request.Text(core::StatisticsPeriodText(totals));
   request.Button(ui::IDOK, "OK");
   request.default_button = ui::IDOK;
   request.cancel_button = ui::IDOK;
   return request;
 }
 
-void ShowStatisticsReport(WindowHandle owner, bool totals) {
+void ShowStatisticsReport(ui::WindowHandle owner, bool totals) {
   ui::ShowDialog(owner, StatisticsReportRequest(totals));
 }
 

@@ -2,8 +2,8 @@
 // current period, or the totals, with the period they cover.
 #pragma once
 
-#include "app/event_loop.h"
 #include "ui/dialog.h"
+#include "ui/event_loop.h"
 
 namespace kst::app {
 
@@ -14,6 +14,6 @@ inline constexpr char kStatisticsDialog[] = "157";
 ui::DialogRequest StatisticsReportRequest(bool totals);
 
 // Shows it modally through the view in force.
-void ShowStatisticsReport(WindowHandle owner, bool totals);
+void ShowStatisticsReport(ui::WindowHandle owner, bool totals);
 
 }  // namespace kst::app

@@ -2,14 +2,15 @@
 
 #include "app/command_line.h"
 #include "app/companion_registration.h"
-#include "app/log.h"
 #include "app/panel_messages.h"
-#include "app/paths.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
-#include "app/statistics.h"
+#include "app/quit_request.h"
 #include "app/statistics_dialog.h"
-#include "app/string_table.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "core/statistics.h"
+#include "core/string_table.h"
 #include "platform/machine.h"
 #include "platform/shell.h"
 #include "ui/dialog.h"
@@ -25,15 +26,15 @@ constexpr uint32_t kIdsRestartQuestion = 57965;
 constexpr size_t kMaxPath = 260;
 
 // The hand-off lists in poll order after cmdline.
-constexpr const char* kHandOffLists[] = {setting::kExeLine, setting::kDelLine, setting::kScanLine,
-                                         setting::kDenLine};
+constexpr const char* kHandOffLists[] = {core::setting::kExeLine, core::setting::kDelLine,
+                                         core::setting::kScanLine, core::setting::kDenLine};
 
 // Paths of a hand-off list that exist; the others are logged and dropped.
 PathList ExistingPaths(const std::string& value, const char* list_name) {
   PathList paths;
   for (std::string& path : SplitPathList(value)) {
-    if (path.size() >= kMaxPath || PathKind(path) < 0) {
-      LogLine("%s names no file or folder[%s]", list_name, path.c_str());
+    if (path.size() >= kMaxPath || core::PathKind(path) < 0) {
+      core::LogLine("%s names no file or folder[%s]", list_name, path.c_str());
       continue;
     }
     paths.push_back(std::move(path));
@@ -50,14 +51,14 @@ struct SwitchRow {
 };
 
 constexpr SwitchRow kSwitches[] = {
-    {cmd::kOnActiveProtect, cmd::kOffActiveProtect, setting::kAutoProc, 57850,
+    {cmd::kOnActiveProtect, cmd::kOffActiveProtect, core::setting::kAutoProc, 57850,
      OptionSwitch::kActiveProtect},
-    {cmd::kOnPepg, cmd::kOffPepg, setting::kPps, 57851, OptionSwitch::kPepg},
-    {cmd::kOnScanSchedule, cmd::kOffScanSchedule, setting::kStScan, 57852,
+    {cmd::kOnPepg, cmd::kOffPepg, core::setting::kPps, 57851, OptionSwitch::kPepg},
+    {cmd::kOnScanSchedule, cmd::kOffScanSchedule, core::setting::kStScan, 57852,
      OptionSwitch::kScanSchedule},
-    {cmd::kOnStartupCleaning, cmd::kOffStartupCleaning, setting::kStClean, 57854,
+    {cmd::kOnStartupCleaning, cmd::kOffStartupCleaning, core::setting::kStClean, 57854,
      OptionSwitch::kStartupCleaning},
-    {cmd::kOnIwdl, cmd::kOffIwdl, setting::kCkrl, 57855, OptionSwitch::kIwdl},
+    {cmd::kOnIwdl, cmd::kOffIwdl, core::setting::kCkrl, 57855, OptionSwitch::kIwdl},
 };
 
 }  // namespace
@@ -66,40 +67,44 @@ Switchboard::Switchboard(Application& app, Features& features, Tray& tray, Panel
     : app_(app), features_(features), tray_(tray), view_(view) {}
 
 Switchboard::~Switchboard() {
-  if (window_ != 0 && CurrentEventLoop().IsWindow(window_))
-    CurrentEventLoop().DestroyWindow(window_);
+  SetQuitRequestTarget(nullptr, 0);
+  if (window_ != 0 && ui::CurrentEventLoop().IsWindow(window_))
+    ui::CurrentEventLoop().DestroyWindow(window_);
 }
 
 void Switchboard::SetTimer(const PanelTimer& timer) {
-  CurrentEventLoop().SetTimer(window_, timer.id, timer.period_ms);
+  ui::CurrentEventLoop().SetTimer(window_, timer.id, timer.period_ms);
 }
 
-void Switchboard::KillTimer(uintptr_t id) { CurrentEventLoop().KillTimer(window_, id); }
+void Switchboard::KillTimer(uintptr_t id) { ui::CurrentEventLoop().KillTimer(window_, id); }
 
 void Switchboard::PostCommand(uint32_t command) {
-  CurrentEventLoop().PostMessage(window_, kWmCommand, command, 0);
+  ui::CurrentEventLoop().PostMessage(window_, ui::kWmCommand, command, 0);
 }
 
-WindowHandle Switchboard::Open() {
+ui::WindowHandle Switchboard::Open() {
   if (opened_) return window_;
   opened_ = true;
-  window_ = CurrentEventLoop().CreateWindow(
-      [this](WindowHandle, uint32_t message, WParam wparam, LParam lparam) {
+  window_ = ui::CurrentEventLoop().CreateWindow(
+      [this](ui::WindowHandle, uint32_t message, ui::WParam wparam, ui::LParam lparam) {
         return WindowProc(message, wparam, lparam);
       });
+  view_.Open(window_);
   OnOpening();
+  SetQuitRequestTarget(&ui::CurrentEventLoop(), window_);
   return window_;
 }
 
 intptr_t Switchboard::Run() {
   Open();
-  const intptr_t result = CurrentEventLoop().RunModal(window_);
+  const intptr_t result = ui::CurrentEventLoop().RunModal(window_);
+  SetQuitRequestTarget(nullptr, 0);
   window_ = 0;
   return result;
 }
 
 void Switchboard::OnOpening() {
-  tray_.Create(window_, LoadString(kIdsProductName),
+  tray_.Create(window_, core::LoadString(core::kIdsProductName),
                TrayIconFor(TrayMenuState::kLoggedOut, app_.disabled));
   if (app_.web_protection) {
     RegisterBrowserHelper();
@@ -109,14 +114,16 @@ void Switchboard::OnOpening() {
   if (app_.hide_launcher_when_logged_out) features_.RemoveDesktopLauncher();
   view_.ShowPage(0);
   int32_t first_time = 0;
-  if (!GetIntSetting(kSettingsSection, setting::kFirstTime, &first_time) || first_time != 1) {
-    SetIntSetting(kSettingsSection, setting::kFirstTime, 1);
-    CurrentEventLoop().PostMessage(window_, kMsgShowRequest, 0, 0);
+  if (!core::GetIntSetting(core::kSettingsSection, core::setting::kFirstTime, &first_time) ||
+      first_time != 1) {
+    core::SetIntSetting(core::kSettingsSection, core::setting::kFirstTime, 1);
+    ui::CurrentEventLoop().PostMessage(window_, ui::kMsgShowRequest, 0, 0);
   }
   features_.ProtectSecureFolderDesktopIni();
-  for (const char* list : kHandOffLists) DeleteRegValue(RegRoot::kCurrentUser, kSettingsKey, list);
-  std::string scratch = InstallPath(kScratchFolderName);
-  if (!scratch.empty() && PathKind(scratch) == 1) DeleteFolderTree(scratch);
+  for (const char* list : kHandOffLists)
+    core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey, list);
+  std::string scratch = core::InstallPath(core::kScratchFolderName);
+  if (!scratch.empty() && core::PathKind(scratch) == 1) core::DeleteFolderTree(scratch);
   // Ctrl+Shift+F10 reaches the window as WM_HOTKEY 1001 when the front end
   // can register it.
   SetTimer(kTimerStartupWork);
@@ -136,30 +143,30 @@ void Switchboard::OnOpening() {
   SetTimer(kTimerUpdateCheck);
 }
 
-LResult Switchboard::WindowProc(uint32_t message, WParam wparam, LParam lparam) {
+ui::LResult Switchboard::WindowProc(uint32_t message, ui::WParam wparam, ui::LParam lparam) {
   switch (message) {
-    case kWmTimer:
+    case ui::kWmTimer:
       OnTimer(wparam);
       return 0;
-    case kWmCommand:
+    case ui::kWmCommand:
       OnCommand(static_cast<uint32_t>(wparam & 0xFFFF));
       return 0;
-    case kMsgShowRequest:
+    case ui::kMsgShowRequest:
       OnShowRequest();
       return 0;
-    case kMsgUpdateRequest:
+    case ui::kMsgUpdateRequest:
       features_.StartUpdateRequest(window_);
       return 0;
-    case kMsgJobHandOver:
+    case ui::kMsgJobHandOver:
       features_.SetJob(wparam);
       return 0;
-    case kMsgAnalysisStart:
+    case ui::kMsgAnalysisStart:
       features_.StartAnalysis(window_);
       return 0;
-    case kMsgAnalysisDone:
+    case ui::kMsgAnalysisDone:
       features_.ShowNewItemsReport(window_);
       return 0;
-    case kMsgCleaningDone:
+    case ui::kMsgCleaningDone:
       features_.ShowCleanedReport(window_, static_cast<intptr_t>(wparam));
       return 0;
     case kWmHotKey:
@@ -174,7 +181,13 @@ LResult Switchboard::WindowProc(uint32_t message, WParam wparam, LParam lparam) 
       if (command != 0) PostCommand(command);
       return 0;
     }
-    case kWmDestroy:
+    case kMsgQuitRequest:
+      Quit();
+      return 0;
+    case ui::kMsgTaskbarCreated:
+      tray_.OnTaskbarCreated();
+      return 0;
+    case ui::kWmDestroy:
       tray_.Remove();
       return 0;
     default:
@@ -198,9 +211,8 @@ void Switchboard::OnTimer(uintptr_t id) {
     case kTimerStartupWork.id: {
       if (app_.busy > 0) break;
       KillTimer(id);
-      bool any_category = false;
-      for (int32_t flag : app_.cleaning_flags) any_category = any_category || flag != 0;
-      if (app_.scheduled_cleaning && any_category) {
+      // Start-up cleaning cleans the start-up selection, not the manual one.
+      if (app_.scheduled_cleaning && app_.cleaning.startup.Any()) {
         BusyScope busy(app_);
         features_.StartupCleaning(window_);
       }
@@ -251,10 +263,10 @@ void Switchboard::OnTimer(uintptr_t id) {
       break;
     case kTimerWeeklyReport.id:
       KillTimer(id);
-      if (ReportDue()) ShowWeeklyReport();
+      if (core::ReportDue()) ShowWeeklyReport();
       break;
     case kTimerHookCounters.id:
-      CollectHookCounters();
+      core::CollectHookCounters();
       break;
     default:
       break;
@@ -263,43 +275,52 @@ void Switchboard::OnTimer(uintptr_t id) {
 
 void Switchboard::ShowWeeklyReport() {
   ShowStatisticsReport(window_, /*totals=*/false);
-  StartStatistics(false);
-  ResetStatistics();
+  core::StartStatistics(false);
+  core::ResetStatistics();
 }
 
 // --- Hand-off poll -----------------------------------------------------------------
 
 void Switchboard::PollHandOff() {
-  if (app_.busy > 0 || features_.JobPending()) return;
+  if (app_.busy > 0 || features_.JobPending()) {
+    // Whatever holds the program, "quit" still ends it.
+    const CommandWord word = ParseCommandWord(
+        core::ReadRegString(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kCmdLine));
+    if (word == CommandWord::kQuit || word == CommandWord::kStop) {
+      core::TakeRegString(core::setting::kCmdLine);
+      Quit();
+    }
+    return;
+  }
   BusyScope busy(app_);
   HandOffTick();
 }
 
 void Switchboard::HandOffTick() {
-  const std::string command_line = TakeRegString(setting::kCmdLine);
+  const std::string command_line = core::TakeRegString(core::setting::kCmdLine);
   if (!command_line.empty() && HandleCommandLineValue(command_line)) return;
 
-  const std::string deletes = TakeRegString(setting::kDelLine);
+  const std::string deletes = core::TakeRegString(core::setting::kDelLine);
   if (!deletes.empty()) {
-    PathList paths = ExistingPaths(deletes, setting::kDelLine);
+    PathList paths = ExistingPaths(deletes, core::setting::kDelLine);
     if (!paths.empty()) features_.SecurelyDelete(window_, paths);
   }
-  const std::string exes = TakeRegString(setting::kExeLine);
+  const std::string exes = core::TakeRegString(core::setting::kExeLine);
   if (!exes.empty()) {
-    PathList paths = ExistingPaths(exes, setting::kExeLine);
+    PathList paths = ExistingPaths(exes, core::setting::kExeLine);
     if (!paths.empty()) features_.EncryptAsExe(window_, paths);
   }
-  const std::string decrypts = TakeRegString(setting::kDenLine);
+  const std::string decrypts = core::TakeRegString(core::setting::kDenLine);
   if (!decrypts.empty()) {
-    PathList paths = ExistingPaths(decrypts, setting::kDenLine);
+    PathList paths = ExistingPaths(decrypts, core::setting::kDenLine);
     if (!paths.empty()) {
       if (!EnsureLoggedIn()) return;
       features_.DecryptWithSecureFolder(window_, paths);
     }
   }
-  const std::string scans = TakeRegString(setting::kScanLine);
+  const std::string scans = core::TakeRegString(core::setting::kScanLine);
   if (!scans.empty()) {
-    PathList paths = ExistingPaths(scans, setting::kScanLine);
+    PathList paths = ExistingPaths(scans, core::setting::kScanLine);
     if (!paths.empty()) features_.ScanPaths(window_, paths);
   }
 }
@@ -313,31 +334,47 @@ bool Switchboard::HandleCommandLineValue(const std::string& value) {
       return true;
     case CommandWord::kQuit:
     case CommandWord::kStop:
-      PostCommand(cmd::kCancel);
+      Quit();
       return true;
     case CommandWord::kLogin:
       if (state_ == WindowState::kHidden)
-        CurrentEventLoop().PostMessage(window_, kMsgShowRequest, 0, 0);
+        ui::CurrentEventLoop().PostMessage(window_, ui::kMsgShowRequest, 0, 0);
+      return true;
+    case CommandWord::kSecureFolder:
+      PostCommand(cmd::kPageSecureFolder);
+      return true;
+    case CommandWord::kLogout:
+      PostCommand(cmd::kSecureFolderLogout);
+      return true;
+    case CommandWord::kPassword:
+      PostCommand(cmd::kSecureFolderPassword);
+      return true;
+    case CommandWord::kMove:
+      PostCommand(cmd::kSecureFolderMove);
+      return true;
+    case CommandWord::kUpdate:
+      // As the settings panel's update button: the run is not part of this tick.
+      PostCommand(cmd::kUpdate);
       return true;
     case CommandWord::kPath:
       break;
   }
   const std::string path = TrimQuotes(value);
-  if (path.size() >= kMaxPath || PathKind(path) != 0) {
-    LogLine("cmdline names no file[%s]", path.c_str());
+  if (path.size() >= kMaxPath || core::PathKind(path) != 0) {
+    core::LogLine("cmdline names no file[%s]", path.c_str());
     return false;
   }
   if (!EnsureLoggedIn()) return false;
-  if (PathKind(app_.login_record.secure_folder_path) == 1)
+  if (core::PathKind(app_.login_record.secure_folder_path) == 1)
     features_.OpenWithSecureFolder(window_, path);
   return false;
 }
 
 void Switchboard::AskUninstall() {
   confirming_uninstall_ = true;
-  const int answer =
-      ui::MessageBox(window_, LoadString(kIdsUninstallQuestion), LoadString(kIdsQuestion),
-                     ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION | ui::MB_TOPMOST);
+  const int answer = ui::MessageBox(window_, core::LoadString(kIdsUninstallQuestion),
+                                    core::LoadString(core::kIdsQuestion),
+                                    ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION | ui::MB_TOPMOST);
   if (answer == ui::IDYES) {
     uninstall_confirmed_ = true;
     if (app_.login_record.user_name[0] != '\0' && !features_.ConfirmPassword(window_))
@@ -369,14 +406,28 @@ void Switchboard::OnShowRequest() {
   }
 }
 
+void Switchboard::Quit() {
+  PostCommand(cmd::kCancel);
+  // A question waiting for its answer runs a modal loop of its own: the
+  // loop's quit request ends it with its cancel answer, and ends at once
+  // whatever is asked on the way out, so nothing can hold the program.
+  ui::CurrentEventLoop().PostQuitMessage(0);
+}
+
 void Switchboard::OnCancel() {
+  // The Secure Folder is not left open behind the program.
+  if (app_.logged_in) {
+    features_.Logout();
+    OnLoggedOut();
+  }
   if (uninstall_confirmed_) {
     features_.RestoreSecureFolder(window_);
-    const int answer = ui::MessageBox(window_, LoadString(kIdsRestartQuestion),
-                                      LoadString(kIdsQuestion), ui::MB_YESNO | ui::MB_ICONQUESTION);
+    const int answer =
+        ui::MessageBox(window_, core::LoadString(kIdsRestartQuestion),
+                       core::LoadString(core::kIdsQuestion), ui::MB_YESNO | ui::MB_ICONQUESTION);
     if (answer == ui::IDYES) app_.restart_after_uninstall = true;
   }
-  CurrentEventLoop().EndModal(window_, ui::IDCANCEL);
+  ui::CurrentEventLoop().EndModal(window_, ui::IDCANCEL);
 }
 
 void Switchboard::OnCommand(uint32_t command) {
@@ -389,13 +440,13 @@ void Switchboard::OnCommand(uint32_t command) {
       PostCommand(cmd::kCancel);
       return;
     case cmd::kShowRequest:
-      CurrentEventLoop().PostMessage(window_, kMsgShowRequest, 0, 0);
+      ui::CurrentEventLoop().PostMessage(window_, ui::kMsgShowRequest, 0, 0);
       return;
     case cmd::kHide:
       if (state_ == WindowState::kShown) HideMainWindow();
       return;
     case cmd::kHidePanel:
-      CurrentEventLoop().SendMessage(window_, kWmCommand, cmd::kHide, 0);
+      ui::CurrentEventLoop().SendMessage(window_, ui::kWmCommand, cmd::kHide, 0);
       return;
     case cmd::kDisable:
       Disable();
@@ -406,7 +457,7 @@ void Switchboard::OnCommand(uint32_t command) {
       return;
     case cmd::kUpdateNow: {
       BusyScope busy(app_);
-      features_.OpenSettingsPanel(window_, kSettingsUpdate);
+      view_.RunSettingsPanel(kSettingsUpdate);
       return;
     }
     case cmd::kHelp:
@@ -414,7 +465,7 @@ void Switchboard::OnCommand(uint32_t command) {
       const platform::OsVersion& os = platform::Machine().os;
       const bool old_help = (os.platform_id == platform::kPlatformWin9x && os.minor == 0) ||
                             (os.platform_id == platform::kPlatformNt && os.major <= 4);
-      const std::string help = InstallPath(old_help ? "kg_Help.hlp" : "kg_Help.chm");
+      const std::string help = core::InstallPath(old_help ? "kg_Help.hlp" : "kg_Help.chm");
       platform::ShellExecute("open", help, "", "", platform::kSwShowNormal);
       return;
     }
@@ -435,10 +486,18 @@ void Switchboard::OnCommand(uint32_t command) {
     case cmd::kSetting1 + 1:
     case cmd::kSetting1 + 2:
     case cmd::kSetting1 + 3:
-      features_.OpenSettingsPanel(window_, static_cast<int>(command - cmd::kSetting1));
+      view_.RunSettingsPanel(static_cast<int>(command - cmd::kSetting1));
       return;
     case cmd::kSetting5:
-      features_.OpenSettingsPanel(window_, kSettingsIwdl);
+      view_.RunSettingsPanel(kSettingsIwdl);
+      return;
+    case cmd::kOptionsLayer1:
+    case cmd::kOptionsLayer1 + 1:
+    case cmd::kOptionsLayer1 + 2:
+    case cmd::kOptionsLayer1 + 3:
+    case cmd::kOptionsLayer1 + 4:
+    case cmd::kOptionsLayer1 + 5:
+      view_.ShowOptionsPage(static_cast<int>(command - cmd::kOptionsLayer1));
       return;
     case cmd::kStatistics:
       ShowStatisticsReport(window_, /*totals=*/false);
@@ -459,7 +518,7 @@ void Switchboard::OnCommand(uint32_t command) {
       return;
     case cmd::kCleanReport:
     case cmd::kCleanReportDa:
-      features_.CleanWithReport(window_);
+      features_.ShowCleaningReport(window_, command == cmd::kCleanReport ? 1 : 0);
       return;
     case cmd::kToolsDelete:
       features_.OpenSecurelyDeleteList(window_);
@@ -476,15 +535,31 @@ void Switchboard::OnCommand(uint32_t command) {
     case cmd::kSecureFolderOpen:
       features_.OpenSecureFolderInExplorer(window_);
       return;
+    case cmd::kSecureFolderPassword:
+      if (!EnsureLoggedIn()) return;
+      PauseForPasswordChange(true);
+      features_.ChangeSecureFolderPassword(window_);
+      PauseForPasswordChange(false);
+      return;
+    case cmd::kSecureFolderMove: {
+      BusyScope busy(app_);
+      if (EnsureLoggedIn()) features_.MoveSecureFolder(window_);
+      return;
+    }
+    case cmd::kAutoLogout:
+      if (EnsureLoggedIn()) features_.SetAutoLogout(window_);
+      return;
     case cmd::kLogoutHideOn:
     case cmd::kLogoutHideOff:
       app_.hide_launcher_when_logged_out = command == cmd::kLogoutHideOn;
-      SetIntSetting(kSettingsSection, setting::kLogoutHide, app_.hide_launcher_when_logged_out);
+      core::SetIntSetting(core::kSettingsSection, core::setting::kLogoutHide,
+                          app_.hide_launcher_when_logged_out);
       return;
     case cmd::kTutorial:
-      platform::ShellExecute("open", InstallPath("kgtutor.exe"),
-                             InstallPath(std::string(kTutorialFolderName) + "\\tutorial.swf"), "",
-                             platform::kSwShowNormal);
+      platform::ShellExecute(
+          "open", core::InstallPath("kgtutor.exe"),
+          core::InstallPath(std::string(core::kTutorialFolderName) + "\\tutorial.swf"), "",
+          platform::kSwShowNormal);
       return;
     case cmd::kAbout:
       features_.ShowAbout(window_);
@@ -514,11 +589,12 @@ void Switchboard::SwitchOption(uint32_t command) {
     if (command != row.on_command && command != row.off_command) continue;
     const bool turn_on = command == row.off_command;
     if (!turn_on) {
-      const int answer = ui::MessageBox(window_, LoadString(row.question), LoadString(kIdsWarning),
-                                        ui::MB_YESNO | ui::MB_ICONWARNING);
+      const int answer =
+          ui::MessageBox(window_, core::LoadString(row.question),
+                         core::LoadString(core::kIdsWarning), ui::MB_YESNO | ui::MB_ICONWARNING);
       if (answer != ui::IDYES) return;
     }
-    SetIntSetting(kSettingsSection, row.setting, turn_on ? 1 : 0);
+    core::SetIntSetting(core::kSettingsSection, row.setting, turn_on ? 1 : 0);
     switch (row.which) {
       case OptionSwitch::kActiveProtect:
         app_.active_protect = turn_on;
@@ -532,7 +608,7 @@ void Switchboard::SwitchOption(uint32_t command) {
         }
         if (turn_on) {
           app_.pepg_hook_up = features_.PpsUiInit() != 0;
-          if (!app_.pepg_hook_up) LogLine("Error initializing IDle DLL -- Aborting");
+          if (!app_.pepg_hook_up) core::LogLine("Error initializing IDle DLL -- Aborting");
         }
         break;
       case OptionSwitch::kScanSchedule:

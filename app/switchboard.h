@@ -11,10 +11,10 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/event_loop.h"
 #include "app/features.h"
 #include "app/panel_view.h"
 #include "app/tray.h"
+#include "ui/event_loop.h"
 
 namespace kst::app {
 
@@ -38,11 +38,11 @@ class Switchboard {
 
   // Creates the window and runs the opening steps, without pumping. Run()
   // calls it; tests call it to drive the loop themselves.
-  WindowHandle Open();
+  ui::WindowHandle Open();
   // Opens (when not yet open) and runs the panel modally until it ends;
   // returns ui::IDCANCEL when the cancel command ended it.
   intptr_t Run();
-  WindowHandle window() const { return window_; }
+  ui::WindowHandle window() const { return window_; }
 
   WindowState window_state() const { return state_; }
   bool panel_shown() const { return panel_shown_; }
@@ -84,7 +84,7 @@ class Switchboard {
   void ResetWebsiteCheck();
 
  private:
-  LResult WindowProc(uint32_t message, WParam wparam, LParam lparam);
+  ui::LResult WindowProc(uint32_t message, ui::WParam wparam, ui::LParam lparam);
   void OnOpening();
   void OnTimer(uintptr_t id);
   void OnCommand(uint32_t command);
@@ -93,6 +93,8 @@ class Switchboard {
   void HandOffTick();
   // Returns true when the tick ends after cmdline.
   bool HandleCommandLineValue(const std::string& value);
+  // Ends the program as the "quit" word does, even under a pending question.
+  void Quit();
   void AskUninstall();
   void SwitchOption(uint32_t command);
   void ShowWeeklyReport();
@@ -104,7 +106,7 @@ class Switchboard {
   Features& features_;
   Tray& tray_;
   PanelView& view_;
-  WindowHandle window_ = 0;
+  ui::WindowHandle window_ = 0;
   WindowState state_ = WindowState::kHidden;
   bool panel_shown_ = false;
   bool uninstall_confirmed_ = false;

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
-#include "app/log.h"
 #include "app/panel_messages.h"
+#include "core/log.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/menu.h"
 
 namespace kst::app {
 namespace {
@@ -74,22 +75,19 @@ int TrayIconFor(TrayMenuState state, bool disabled) {
 // --- ConsoleTrayView ---------------------------------------------------------------
 
 void ConsoleTrayView::Print(const char* what, const TrayIconData& data) {
-  std::string line = std::string("Kestrel tray ") + what + ": icon " + std::to_string(data.icon) +
-                     ", \"" + data.tooltip + "\", " + StateName(data.state);
+  // What a person sees: the tip, the state and the menu's items as shown.
+  // The icon follows the state, so a change of icon alone is no new line.
+  std::string state = "\"" + data.tooltip + "\", " + StateName(data.state);
   const TrayMenu menu = TrayMenuFor(data.state);
-  if (!menu.items.empty()) {
-    line += ", menu " + menu.name + " [";
-    bool first = true;
-    for (const TrayMenuItem& item : menu.items) {
-      if (item.command == 0) continue;
-      if (!first) line += ", ";
-      line += item.text;
-      first = false;
-    }
-    line += "]";
+  std::string items;
+  for (const TrayMenuItem& item : menu.items) {
+    if (item.command == 0) continue;
+    items += (items.empty() ? "; menu: " : ", ") + platform::ShownMenuText(item.text);
   }
-  if (line == last_) return;
-  last_ = line;
+  state += items;
+  if (state == last_) return;
+  last_ = state;
+  const std::string line = std::string("Kestrel tray ") + what + ": " + state;
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
@@ -110,9 +108,36 @@ void ConsoleTrayView::RemoveIcon() {
 
 uint32_t ConsoleTrayView::ShowMenu(const TrayMenu& menu, int default_item) { return 0; }
 
+void ConsoleTrayView::ShowBalloon(const std::string& title, const std::string& text,
+                                  BalloonIcon icon) {
+  std::printf("Kestrel tray balloon: %s: %s\n", title.c_str(), text.c_str());
+  std::fflush(stdout);
+}
+
+bool EchoTrayView::AddIcon(const TrayIconData& data) {
+  console_.AddIcon(data);
+  return display_.AddIcon(data);
+}
+
+void EchoTrayView::ModifyIcon(const TrayIconData& data) {
+  display_.ModifyIcon(data);
+  console_.ModifyIcon(data);
+}
+
+void EchoTrayView::RemoveIcon() {
+  display_.RemoveIcon();
+  console_.RemoveIcon();
+}
+
+void EchoTrayView::ShowBalloon(const std::string& title, const std::string& text,
+                               BalloonIcon icon) {
+  display_.ShowBalloon(title, text, icon);
+  console_.ShowBalloon(title, text, icon);
+}
+
 // --- Tray ---------------------------------------------------------------------------
 
-bool Tray::Create(WindowHandle owner, const std::string& tooltip, int icon) {
+bool Tray::Create(ui::WindowHandle owner, const std::string& tooltip, int icon) {
   owner_ = owner;
   data_.tooltip = tooltip.substr(0, kMaxTip);
   data_.icon = icon;
@@ -122,7 +147,7 @@ bool Tray::Create(WindowHandle owner, const std::string& tooltip, int icon) {
     platform::CurrentClock().SleepMs(kRetryDelayMs);
     enabled_ = view_->AddIcon(data_);
   }
-  if (!enabled_) LogLine("Can't add icon on shell");
+  if (!enabled_) core::LogLine("Can't add icon on shell");
   return enabled_;
 }
 
@@ -170,9 +195,13 @@ void Tray::OnTaskbarCreated() {
   enabled_ = view_->AddIcon(data_);
 }
 
-uint32_t Tray::OnMouse(uint32_t event, bool panel_visible, bool disabled, WindowHandle panel) {
+void Tray::ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon) {
+  if (enabled_ && view_) view_->ShowBalloon(title, text, icon);
+}
+
+uint32_t Tray::OnMouse(uint32_t event, bool panel_visible, bool disabled, ui::WindowHandle panel) {
   if (event == kWmLButtonDblClk) {
-    CurrentEventLoop().PostMessage(panel, kMsgShowRequest, 0, 0);
+    ui::CurrentEventLoop().PostMessage(panel, ui::kMsgShowRequest, 0, 0);
     return 0;
   }
   if (event != kWmRButtonUp) return 0;
@@ -182,7 +211,7 @@ uint32_t Tray::OnMouse(uint32_t event, bool panel_visible, bool disabled, Window
   if (data_.state == TrayMenuState::kWorking || !view_) return 0;
   const uint32_t command = view_->ShowMenu(TrayMenuFor(data_.state), data_.default_item);
   // A null message lets the menu close properly once the panel has focus.
-  CurrentEventLoop().PostMessage(panel, 0, 0, 0);
+  ui::CurrentEventLoop().PostMessage(panel, 0, 0, 0);
   return command;
 }
 

@@ -2,13 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
+#include "app/companion_registration.h"
 #include "app/install_registration.h"
-#include "app/log.h"
-#include "app/no_case.h"
-#include "app/paths.h"
-#include "app/settings_store.h"
+#include "core/delete_at_restart.h"
+#include "core/log.h"
+#include "core/no_case.h"
+#include "core/paths.h"
+#include "core/settings_store.h"
+#include "platform/desktop_actions.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/power.h"
@@ -19,58 +23,6 @@ namespace kst::app {
 namespace {
 
 using platform::RegRoot;
-
-bool StartsWithRename(const char* line) {
-  return EqualNoCase(std::string_view(line).substr(0, 8), "[rename]");
-}
-
-bool DeleteAtRestartNt(const std::string& file, const std::string& folder) {
-  const std::string temp = platform::GetTempFileName(folder, "tmp", 0);
-  if (temp.empty()) return false;
-  if (!platform::MoveFileEx(file, temp, platform::kMoveReplaceExisting)) {
-    platform::DeleteFile(temp);
-    return false;
-  }
-  return platform::MoveFileEx(temp, "", platform::kMoveDelayUntilReboot);
-}
-
-bool DeleteAtRestartWin9x(const std::string& file) {
-  std::string short_path;
-  if (!platform::GetShortPathName(file, &short_path)) return false;
-  const std::string windows = platform::WindowsFolder();
-  const std::string wininit = windows + "\\WININIT.INI";
-  const std::string temp = platform::GetTempFileName(windows, "WININIT.INI", 0);
-  if (temp.empty()) return false;
-  std::FILE* out = platform::OpenStream(temp, "w");
-  if (!out) {
-    platform::DeleteFile(temp);
-    return false;
-  }
-  std::FILE* in = platform::OpenStream(wininit, "r");
-  char line[1024];
-  bool header_seen = false;
-  while (in && std::fgets(line, sizeof line, in)) {
-    if (StartsWithRename(line)) {
-      header_seen = true;
-      break;
-    }
-    std::fputs(line, out);
-  }
-  std::fprintf(out, "[rename]\r\nNUL=%s\r\n", short_path.c_str());
-  if (in && header_seen) {
-    // The old section's entries follow the new one under the same header.
-    while (std::fgets(line, sizeof line, in)) std::fputs(line, out);
-  }
-  if (in) std::fclose(in);
-  const bool written = platform::FlushStreamToDisk(out);
-  std::fclose(out);
-  if (!written || (platform::GetFileAttributes(wininit) != platform::kInvalidFileAttributes &&
-                   !platform::DeleteFile(wininit))) {
-    platform::DeleteFile(temp);
-    return false;
-  }
-  return platform::MoveFile(temp, wininit);
-}
 
 void DeleteLink(const std::string& path) {
   if (!path.empty()) platform::DeleteFile(path);
@@ -89,18 +41,11 @@ const char* const kUninstallFiles[37] = {
     "tlb_23.bmp",    "StartKST.exe",
 };
 
-bool DeleteAtNextRestart(std::string_view file_view, std::string_view folder_view) {
-  const std::string file(file_view);
-  const std::string folder(folder_view);
-  platform::SetFileAttributes(file, platform::kAttrNormal);
-  return platform::IsNt() ? DeleteAtRestartNt(file, folder) : DeleteAtRestartWin9x(file);
-}
-
 void UninstallSuite(const Application& app) {
-  DeleteRegTree(RegRoot::kClassesRoot, "", ".vxf");
-  DeleteRegTree(RegRoot::kClassesRoot, "", "vxffile");
-  DeleteRegTree(RegRoot::kLocalMachine, "Software\\Quillon", "kstguard");
-  DeleteRegValue(RegRoot::kLocalMachine, kRunKey, kRunValue);
+  core::DeleteRegTree(RegRoot::kClassesRoot, "", ".vxf");
+  core::DeleteRegTree(RegRoot::kClassesRoot, "", "vxffile");
+  core::DeleteRegTree(RegRoot::kLocalMachine, "Software\\Quillon", "kstguard");
+  core::DeleteRegValue(RegRoot::kLocalMachine, kRunKey, kRunValue);
 
   const std::string secure_folder = app.login_record.secure_folder_path;
   const size_t slash = secure_folder.find_last_of('\\');
@@ -115,22 +60,36 @@ void UninstallSuite(const Application& app) {
   DeleteLink(places.program_links[1]);
   DeleteLink(places.program_links[0]);
   if (!places.user_programs_folder.empty()) platform::RemoveDirectory(places.user_programs_folder);
+  // The menu's commands offered in the host desktop's file managers.
+  platform::RemoveFileManagerActions();
+  // While KstCtrl.dll is still there to unregister itself: no handler is
+  // left pointing at a library about to go.
+  RegisterContextMenuExtension(false);
 
   std::string folder;
-  if (InstallFolder(&folder)) {
-    for (const char* name : kUninstallFiles) {
-      const std::string path = folder + name;
-      if (platform::DeleteFile(path)) continue;
-      const uint32_t error = platform::GetLastError();
-      if (error == platform::kErrorAccessDenied) {
-        DeleteAtNextRestart(path, folder);
-      } else {
-        LogLine("\n delete file %s code=%d", path.c_str(), static_cast<int>(error));
+  if (core::InstallFolder(&folder)) {
+    for (const auto& names : {std::span<const char* const>(kUninstallFiles),
+                              std::span<const char* const>(kRuntimeLibraries)}) {
+      for (const char* name : names) {
+        const std::string path = folder + name;
+        if (platform::DeleteFile(path)) continue;
+        const uint32_t error = platform::GetLastError();
+        if (error == platform::kErrorAccessDenied) {
+          core::DeleteAtNextRestart(path, folder);
+        } else {
+          core::LogLine("\n delete file %s code=%d", path.c_str(), static_cast<int>(error));
+        }
       }
     }
-    for (const char* name : {kDownloadFolderName, kInfoFolderName, kTutorialFolderName}) {
+    // What a Secure Folder password change keeps beside its store.
+    for (const char* name : {"sf_system_new.vxf", "sf_system_old.vxf"}) {
       const std::string path = folder + name;
-      if (PathKind(path) == 1) DeleteFolderTree(path);
+      if (core::PathKind(path) == 0) platform::DeleteFile(path);
+    }
+    for (const char* name :
+         {core::kDownloadFolderName, core::kInfoFolderName, core::kTutorialFolderName}) {
+      const std::string path = folder + name;
+      if (core::PathKind(path) == 1) core::DeleteFolderTree(path);
     }
   }
 
@@ -141,8 +100,8 @@ void UninstallSuite(const Application& app) {
     if (!platform::RequestRestart()) platform::RequestLogoff();
   }
 
-  const std::string self = ExecutablePath();
-  if (!self.empty() && PathKind(self) == 0) platform::DeleteFile(self);
+  const std::string self = core::ExecutablePath();
+  if (!self.empty() && core::PathKind(self) == 0) platform::DeleteFile(self);
 }
 
 }  // namespace kst::app

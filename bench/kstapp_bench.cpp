@@ -9,11 +9,11 @@
 #include "app/application.h"
 #include "app/features.h"
 #include "app/panel_view.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
-#include "app/statistics.h"
 #include "app/switchboard.h"
 #include "app/tray.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "core/statistics.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
@@ -31,8 +31,8 @@ struct InstalledPrefix {
     options.prefix = root + "/prefix";
     platform::CreateMachine(options);
     platform::CreateDirectory("C:\\Program Files\\Kestrel");
-    app::WriteRegString(platform::RegRoot::kLocalMachine, app::kSettingsKey, app::setting::kDir,
-                        "C:\\Program Files\\Kestrel");
+    core::WriteRegString(platform::RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kDir,
+                         "C:\\Program Files\\Kestrel");
   }
   ~InstalledPrefix() {
     platform::CloseRegistryHives();
@@ -67,7 +67,7 @@ BENCHMARK(BM_IdleWebsiteTick)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleHookCollection(benchmark::State& state) {
   Prefix();
-  for (auto _ : state) app::CollectHookCounters();
+  for (auto _ : state) core::CollectHookCounters();
 }
 BENCHMARK(BM_IdleHookCollection)->Unit(benchmark::kMicrosecond);
 

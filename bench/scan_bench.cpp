@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/threat_entry.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "qsscan/definitions.h"
@@ -67,15 +68,8 @@ BenchPrefix& Prefix() {
 std::string ThreatImage(int records) {
   std::vector<dbtool::ThreatEntry> entries;
   for (int i = 0; i < records; ++i) {
-    dbtool::ThreatEntry e;
-    e.record.name = "threat" + std::to_string(i) + ".exe";
-    e.record.kind = "Spyware";
-    e.record.category = "Spyware";
-    e.record.threat = "High";
-    e.record.action = "Remove";
-    e.record.description = "Records keystrokes and sends them to a remote server.";
+    dbtool::ThreatEntry e = bench::NamedThreat(i);
     e.record.entry_type = i % 3 == 0 ? 1 : 0;
-    e.record.reserved = 0;
     if (i % 10 == 0) e.samples = {"MZ sample of threat " + std::to_string(i)};
     entries.push_back(std::move(e));
   }

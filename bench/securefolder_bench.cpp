@@ -1,11 +1,13 @@
 // EncryptFile and DecryptFile on a 200 MB file beside OpenSSL's own RC4 on
 // this machine: in memory over 1,024-byte blocks (what `openssl speed -evp
 // rc4` measures), and over the same file read and written the same way.
-// With other work on the machine, compare the CPU column.
+// The file operations also report "vs_rc4": our RC4 in memory, timed beside
+// each run, over the run's time (the goal is at least 0.9).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -59,27 +61,52 @@ class OpenSslRc4 {
   bool ok_ = false;
 };
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Wall seconds of our RC4 over the file's size in memory, in 1,024-byte blocks.
+double Rc4MemorySeconds() {
+  sf::Rc4 rc4(Key());
+  std::vector<unsigned char> block(kBlock, 0x5a);
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t done = 0; done < kBigFileSize; done += kBlock) rc4.Apply(block.data(), kBlock);
+  benchmark::DoNotOptimize(block.data());
+  return Seconds(start);
+}
+
+// Runs `operation` once per iteration with our RC4 in memory timed right
+// before it, outside the measured time, so "vs_rc4" (RC4 time over the
+// operation's time) compares the two under the same load of the machine.
+template <typename Operation>
+void SideBySide(benchmark::State& state, Operation operation) {
+  double rc4_seconds = 0;
+  double operation_seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rc4_seconds += Rc4MemorySeconds();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    if (!operation()) state.SkipWithError("the operation failed");
+    operation_seconds += Seconds(start);
+  }
+  state.counters["vs_rc4"] = rc4_seconds / operation_seconds;
+  kst::bench::CountBigFiles(state);
+}
+
 void BM_EncryptFile(benchmark::State& state) {
   const sf::VxfHeader header = sf::BuildHeader("benchmark user", "benchmark password");
-  for (auto _ : state) {
-    if (sf::EncryptFile(kPlain, kSealed, Key(), header) != sf::kVxfOk) {
-      state.SkipWithError("EncryptFile failed");
-    }
-  }
-  kst::bench::CountBigFiles(state);
+  SideBySide(state, [&] { return sf::EncryptFile(kPlain, kSealed, Key(), header) == sf::kVxfOk; });
 }
 
 void BM_DecryptFile(benchmark::State& state) {
   const sf::VxfHeader header = sf::BuildHeader("benchmark user", "benchmark password");
   if (sf::EncryptFile(kPlain, kSealed, Key(), header) != sf::kVxfOk) {
     state.SkipWithError("EncryptFile failed");
+    return;
   }
-  for (auto _ : state) {
-    if (sf::DecryptFile(kSealed, kBack, Key(), header, true) != sf::kVxfOk) {
-      state.SkipWithError("DecryptFile failed");
-    }
-  }
-  kst::bench::CountBigFiles(state);
+  SideBySide(state,
+             [&] { return sf::DecryptFile(kSealed, kBack, Key(), header, true) == sf::kVxfOk; });
 }
 
 void BM_OpenSslRc4File(benchmark::State& state) {

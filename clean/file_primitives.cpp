@@ -1,11 +1,10 @@
 #include "clean/file_primitives.h"
 
-
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/string_table.h"
 #include "clean/format_text.h"
 #include "clean/shred_file.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/string_table.h"
 #include "platform/files.h"
 #include "platform/name_case.h"
 #include "platform/win_error.h"
@@ -29,8 +28,8 @@ bool ClearReadOnly(std::string_view path) {
 
 bool LogMoveFailure(std::string_view source, std::string_view target) {
   const int error = LastErrorCode();
-  app::LogLine("Can't move file[%s] \n to file[%s]. error code=%d", std::string(source).c_str(),
-               std::string(target).c_str(), error);
+  core::LogLine("Can't move file[%s] \n to file[%s]. error code=%d", std::string(source).c_str(),
+                std::string(target).c_str(), error);
   return false;
 }
 
@@ -40,7 +39,7 @@ bool MoveWithoutMoveFileEx(std::string_view source, std::string_view target) {
   if (platform::MoveFile(source, target)) return true;
   const uint32_t error = platform::GetLastError();
   if (error == platform::kErrorPathNotFound) {
-    app::MakePath(target);
+    core::MakePath(target);
     return platform::MoveFile(source, target) || LogMoveFailure(source, target);
   }
   if (error == platform::kErrorAccessDenied || error == platform::kErrorAlreadyExists) {
@@ -67,7 +66,7 @@ bool SamePath(std::string_view a, std::string_view b) {
 }
 
 bool DeletePath(std::string_view path) {
-  if (app::PathKind(path) == 1) return platform::RemoveDirectory(path);
+  if (core::PathKind(path) == 1) return platform::RemoveDirectory(path);
   ShredFile(path);
   const uint32_t error = platform::GetLastError();
   if (error == platform::kErrorSuccess || error == platform::kErrorFileNotFound) return true;
@@ -76,7 +75,7 @@ bool DeletePath(std::string_view path) {
     if (platform::DeleteFile(path)) return true;
   }
   const int code = LastErrorCode();
-  app::LogLine("Can't delete file[%s] .\n error code=%d", std::string(path).c_str(), code);
+  core::LogLine("Can't delete file[%s] .\n error code=%d", std::string(path).c_str(), code);
   return false;
 }
 
@@ -85,7 +84,7 @@ bool MovePath(std::string_view source, std::string_view target) {
   if (platform::MoveFileEx(source, target, kMoveFlags)) return true;
   switch (platform::GetLastError()) {
     case platform::kErrorPathNotFound:
-      app::MakePath(target);
+      core::MakePath(target);
       return platform::MoveFileEx(source, target, kMoveFlags) || LogMoveFailure(source, target);
     case platform::kErrorAccessDenied:
       if (ClearReadOnly(target)) {
@@ -101,14 +100,14 @@ bool MovePath(std::string_view source, std::string_view target) {
   }
 }
 
-bool CopyPath(std::string_view source, std::string_view target, bool ask, app::WindowHandle owner) {
+bool CopyPath(std::string_view source, std::string_view target, bool ask, ui::WindowHandle owner) {
   if (SamePath(source, target) || platform::CopyFile(source, target, true)) return true;
   const uint32_t error = platform::GetLastError();
   if (error == platform::kErrorFileExists || error == platform::kErrorAlreadyExists) {
     if (ask) {
       const std::string text =
-          FormatText(app::LoadString(kIdsReplaceExisting).c_str(), std::string(target).c_str());
-      const int answer = ui::MessageBox(owner, text, app::LoadString(app::kIdsWarning),
+          FormatText(core::LoadString(kIdsReplaceExisting).c_str(), std::string(target).c_str());
+      const int answer = ui::MessageBox(owner, text, core::LoadString(core::kIdsWarning),
                                         ui::MB_YESNO | ui::MB_TOPMOST);
       if (answer != ui::IDYES) return false;
     }
@@ -116,25 +115,25 @@ bool CopyPath(std::string_view source, std::string_view target, bool ask, app::W
     DeletePath(target);
     return platform::CopyFile(source, target, true);
   }
-  app::MakePath(target);
+  core::MakePath(target);
   if (platform::CopyFile(source, target, true)) return true;
   const int code = LastErrorCode();
-  app::LogLine("Can't copy file[%s] \n to file[%s]. error code=%d", std::string(source).c_str(),
-               std::string(target).c_str(), code);
+  core::LogLine("Can't copy file[%s] \n to file[%s]. error code=%d", std::string(source).c_str(),
+                std::string(target).c_str(), code);
   return false;
 }
 
-bool SyncFileToDisk(std::string_view path) {
-  constexpr uint32_t kShareAll =
-      platform::kShareRead | platform::kShareWrite | platform::kShareDelete;
-  auto file = platform::File::Open(path, platform::kGenericRead | platform::kGenericWrite,
-                                   kShareAll, platform::Disposition::kOpenExisting);
-  // A read-only file still has its data flushed through a read handle.
-  if (file == nullptr) {
-    file = platform::File::Open(path, platform::kGenericRead, kShareAll,
-                                platform::Disposition::kOpenExisting);
+bool DeletePathAside(std::string_view path) {
+  const std::string aside = platform::MoveToTemporaryName(path);
+  return DeletePath(aside.empty() ? path : std::string_view(aside));
+}
+
+int WipeAbandonedTemporaries(std::string_view folder) {
+  int wiped = 0;
+  for (const std::string& temporary : platform::FindAbandonedTemporaries(folder)) {
+    if (DeletePath(temporary)) ++wiped;
   }
-  return file != nullptr && file->Flush();
+  return wiped;
 }
 
 }  // namespace kst::clean

@@ -1,11 +1,11 @@
 // The file primitives the whole program uses for deleting, moving and
-// copying single paths. They log their failures (app/log.h) and return
+// copying single paths. They log their failures (core/log.h) and return
 // success; callers decide what the user sees.
 #pragma once
 
 #include <string_view>
 
-#include "app/event_loop.h"
+#include "ui/event_loop.h"
 
 namespace kst::clean {
 
@@ -24,11 +24,16 @@ bool MovePath(std::string_view source, std::string_view target);
 // copied or when source and target are the same path. `owner` owns the
 // question.
 bool CopyPath(std::string_view source, std::string_view target, bool ask,
-              app::WindowHandle owner = 0);
+              ui::WindowHandle owner = 0);
 
-// Pushes a file's data to the device. Callers that delete a source after
-// writing its replacement call this first, so a crash leaves one of the two.
-bool SyncFileToDisk(std::string_view path);
+// DeletePath for a file that another one has just replaced: the file first
+// leaves its name for a temporary one, so a crash while it is being wiped
+// never leaves a half-wiped file under the name it had.
+bool DeletePathAside(std::string_view path);
+
+// Wipes and deletes the temporaries that writers which died left in
+// `folder`, as they may hold a copy of user data. Returns how many went.
+int WipeAbandonedTemporaries(std::string_view folder);
 
 // True when both name the same path, compared without case.
 bool SamePath(std::string_view a, std::string_view b);

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/panel_messages.h"
-#include "app/paths.h"
 #include "clean/file_primitives.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "platform/files.h"
 #include "platform/win_error.h"
+#include "ui/private_messages.h"
 
 namespace kst::clean {
 namespace {
@@ -26,9 +26,9 @@ struct FolderListing {
 // moves, so changes made by the walk itself cannot confuse the finder.
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
-  for (platform::FindData& entry : app::FolderEntries(folder.substr(0, folder.size() - 1))) {
+  for (platform::FindData& entry : core::FolderEntries(folder.substr(0, folder.size() - 1))) {
     // A linked folder moves as one entry, like a file.
-    auto& side = app::IsSubfolder(entry) ? listing.folders : listing.files;
+    auto& side = core::IsSubfolder(entry) ? listing.folders : listing.files;
     side.push_back(std::move(entry));
   }
   return listing;
@@ -42,23 +42,23 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // when the target lies inside the source.
 bool PrepareTreePaths(std::string_view source, std::string_view target, const char* refusal,
                       std::string* from, std::string* to) {
-  *from = app::TrimPathEnd(source);
-  *to = app::TrimPathEnd(target);
+  *from = core::TrimPathEnd(source);
+  *to = core::TrimPathEnd(target);
   if (from->size() < kShortestTreePath) {
-    app::LogLine("SYSTEM ERROR: [%s]", std::string(source).c_str());
+    core::LogLine("SYSTEM ERROR: [%s]", std::string(source).c_str());
     return false;
   }
   *from += '\\';
   *to += '\\';
   if (StartsWithNoCase(*to, *from)) {
-    app::LogLine(refusal, from->c_str(), to->c_str());
+    core::LogLine(refusal, from->c_str(), to->c_str());
     return false;
   }
   return true;
 }
 
 bool MoveTree(const std::string& from, const std::string& to) {
-  app::MakePath(to);
+  core::MakePath(to);
   const FolderListing listing = ListFolder(from);
   for (const platform::FindData& file : listing.files) MovePath(from + file.name, to + file.name);
   for (const platform::FindData& folder : listing.folders) {
@@ -68,22 +68,25 @@ bool MoveTree(const std::string& from, const std::string& to) {
   platform::SetFileAttributes(folder, platform::kAttrNormal);
   if (!platform::RemoveDirectory(folder)) {
     const int error = static_cast<int>(platform::GetLastError());
-    app::LogLine("Can't delete folder[%s], error code=[%d]", folder.c_str(), error);
+    core::LogLine("Can't delete folder[%s], error code=[%d]", folder.c_str(), error);
   }
   return true;
 }
 
 void CopyTree(const std::string& from, const std::string& to, const CopyProgress& progress,
-              app::WindowHandle owner) {
-  app::MakePath(to);
+              ui::WindowHandle owner, int* failures) {
+  core::MakePath(to);
   const FolderListing listing = ListFolder(from);
   for (const platform::FindData& file : listing.files) {
     if (progress) progress(file.name);
-    CopyPath(from + file.name, to + file.name, true, owner);
+    const std::string target = to + file.name;
+    // A target that was there may have been kept by the user's choice.
+    const bool existed = platform::GetFileAttributes(target) != platform::kInvalidFileAttributes;
+    if (!CopyPath(from + file.name, target, true, owner) && !existed) ++*failures;
   }
   for (const platform::FindData& folder : listing.folders) {
     platform::CreateDirectory(to + folder.name);
-    CopyTree(from + folder.name + "\\", to + folder.name + "\\", progress, owner);
+    CopyTree(from + folder.name + "\\", to + folder.name + "\\", progress, owner, failures);
   }
 }
 
@@ -103,10 +106,22 @@ bool FolderHoldsSystemFile(const std::string& folder) {
 
 }  // namespace
 
-CopyProgress ProgressToWindow(app::EventLoop& loop, app::WindowHandle window) {
+uint64_t BytesUnder(std::string_view path) {
+  platform::FileInfo info;
+  if (!platform::GetFileInfo(path, &info)) return 0;
+  if (!(info.attributes & platform::kAttrDirectory)) return info.size;
+  uint64_t total = 0;
+  const std::string folder = core::TrimPathEnd(path);
+  for (const platform::FindData& entry : core::FolderEntries(folder)) {
+    total += core::IsSubfolder(entry) ? BytesUnder(folder + "\\" + entry.name) : entry.size;
+  }
+  return total;
+}
+
+CopyProgress ProgressToWindow(ui::EventLoop& loop, ui::WindowHandle window) {
   return [&loop, window](std::string_view file_name) {
-    loop.SendMessage(window, app::kMsgFileProgress, 0,
-                     reinterpret_cast<app::LParam>(file_name.data()));
+    loop.SendMessage(window, ui::kMsgFileProgress, 0,
+                     reinterpret_cast<ui::LParam>(file_name.data()));
   };
 }
 
@@ -119,12 +134,13 @@ bool MoveFolderTree(std::string_view source, std::string_view target) {
 }
 
 bool CopyFolderTree(std::string_view source, std::string_view target, const CopyProgress& progress,
-                    app::WindowHandle owner) {
+                    ui::WindowHandle owner, int* failures) {
   std::string from, to;
   if (!PrepareTreePaths(source, target, "Can't copy father[%s] to the sub[%s]", &from, &to)) {
     return false;
   }
-  CopyTree(from, to, progress, owner);
+  int ignored = 0;
+  CopyTree(from, to, progress, owner, failures ? failures : &ignored);
   return true;
 }
 
@@ -132,7 +148,7 @@ bool ContainsSystemFile(std::string_view path) {
   const uint32_t attributes = platform::GetFileAttributes(path);
   if (attributes == platform::kInvalidFileAttributes) return false;
   if (!(attributes & platform::kAttrDirectory)) return (attributes & platform::kAttrSystem) != 0;
-  return FolderHoldsSystemFile(app::TrimPathEnd(path) + "\\");
+  return FolderHoldsSystemFile(core::TrimPathEnd(path) + "\\");
 }
 
 }  // namespace kst::clean

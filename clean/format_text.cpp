@@ -3,9 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/placeholders.h"
+
 namespace kst::clean {
 
 std::string FormatText(const char* format, ...) {
+  // A text that printf must not be given ("%n" above all) is shown as it is.
+  if (!core::PlaceholderSignature(format)) return format;
   va_list args;
   va_start(args, format);
   va_list again;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/event_loop.h"
 #include "ui/dialog.h"
+#include "ui/event_loop.h"
 
 namespace kst::clean {
 
@@ -28,6 +29,10 @@ ui::DialogRequest SecondConfirmation(const std::vector<std::string>& paths);
 // shredded and are then removed. Stops with a sharing-violation message at
 // the first path that is still there; missing paths are logged and skipped.
 // False when there is no path or the user declined; true once deletion ran.
-bool SecurelyDelete(const std::vector<std::string>& paths, app::WindowHandle owner);
+bool SecurelyDelete(const std::vector<std::string>& paths, ui::WindowHandle owner);
+
+// Shreds every file of a folder tree, then removes the tree; a link inside
+// is dropped, never followed. True when nothing is left at the path.
+bool ShredFolderTree(std::string_view path);
 
 }  // namespace kst::clean

@@ -199,7 +199,22 @@ class File {
 };
 
 // True when any process (ours or another on the host) holds the file open.
+// Cheap where the host grants file leases (one open and one lock call);
+// elsewhere it asks every process.
 bool IsFileInUse(std::string_view path);
+
+// The files that the host's processes (this one included) hold open or run,
+// taken in one look: for asking about many files at once, where
+// IsFileInUse would look at every process for each of them.
+class OpenFilesSnapshot {
+ public:
+  static OpenFilesSnapshot Take();
+  // True when the file was held open at the moment of the snapshot.
+  bool Holds(std::string_view path) const;
+
+ private:
+  std::vector<std::pair<uint64_t, uint64_t>> held_;  // device and file ids, sorted
+};
 
 // --- C-runtime streams -----------------------------------------------------------------------------
 
@@ -212,6 +227,82 @@ std::FILE* OpenStream(std::string_view path, const char* mode);
 
 // Flushes a stream's buffers and its data to the device (fflush + fsync).
 bool FlushStreamToDisk(std::FILE* stream);
+
+// Pushes everything written to the volume that holds `path` (contents and
+// names, of every file) to the device in one go: for many writes that must
+// all be durable before the next step, where a flush of each would wait for
+// the device once per file.
+bool FlushVolume(std::string_view path);
+
+// --- Replacing a file whole ------------------------------------------------------------------
+
+// What FileReplacement does with a target that exists but is not a regular
+// file (a pipe, a device): renaming over it would turn it into one.
+enum class SpecialTarget {
+  kRefuse,        // fail with 5
+  kWriteInPlace,  // open it and write straight into it
+};
+
+// New content for one file, written under a temporary name in the target's
+// folder and renamed over the target only when complete: until Commit the
+// target keeps its old content (or stays absent), and a crash at any moment
+// leaves the old file or the new one under the target's name, never a part.
+// The temporary is created exclusively, under a name no other writer can
+// predict, without following a link planted in its place. A link under the
+// target's own name is replaced, never written through. Abandon, or the
+// destructor without Commit, removes the temporary. One thread at a time.
+class FileReplacement {
+ public:
+  // Begins the replacement of `target` (a Windows path). Fails with 3 when
+  // its folder is missing, 5 when it is a folder (or a special file that is
+  // refused), or with the error of creating the temporary.
+  static std::unique_ptr<FileReplacement> Begin(std::string_view target,
+                                                SpecialTarget special = SpecialTarget::kRefuse);
+  // The same for a host path, for tools that are given host paths.
+  static std::unique_ptr<FileReplacement> BeginOnHost(
+      std::string_view host_target, SpecialTarget special = SpecialTarget::kRefuse);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Appends to the new content; false with the last error set.
+  bool Write(const void* data, size_t size);
+  // Pushes the content to the device, renames it over the target and makes
+  // the rename itself durable. Fails with 5 when the target has meanwhile
+  // become read-only or a folder, 32 when an open of ours forbids deleting
+  // it; the target is untouched then and the new content kept, so the caller
+  // may remove the cause and commit again.
+  bool Commit() { return Commit(true); }
+  // The same; without `durable` nothing is pushed to the device, for many
+  // new files that replace nothing (an extraction): a crash may then leave
+  // the target empty or short, but never damages an older file. FlushVolume
+  // makes many such commits durable at once.
+  bool Commit(bool durable);
+  // Drops the new content; the target stays as it was.
+  void Abandon();
+  // The temporary's host name in the folder ("" when writing in place).
+  std::string TemporaryName() const;
+
+ private:
+  FileReplacement() = default;
+  static std::unique_ptr<FileReplacement> Start(const std::string& host, SpecialTarget special,
+                                                bool windows);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// True for the names that FileReplacement and the platform's other atomic
+// writers give their temporaries (never a user's file name).
+bool IsTemporaryFileName(std::string_view name);
+
+// Temporaries in `folder` that no process holds open, left behind by writers
+// that died: full Windows paths. They may hold a copy of user data.
+std::vector<std::string> FindAbandonedTemporaries(std::string_view folder);
+
+// Renames a file to a new temporary name in its folder and returns that
+// path ("" on failure, last error set), so a file about to be wiped is never
+// left half-wiped under its own name.
+std::string MoveToTemporaryName(std::string_view path);
 
 // --- Current directory -------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kst::platform {
@@ -28,6 +29,14 @@ struct OsVersion {
 // Known OS names for --os: 95 98 me nt4 2000 xp vista. Returns false for others.
 bool OsVersionFromName(const std::string& name, OsVersion* out);
 
+// What Windows takes as a user name, which also names the profile folder:
+// valid UTF-8 of 1 to 20 characters, no control characters, none of
+// \ / : * ? " < > | [ ] = ; , +, and not ending in a period or a space.
+bool IsValidUserName(std::string_view name);
+inline constexpr char kUserNameRule[] =
+    "a user name is 1 to 20 characters of UTF-8 without control characters or any of "
+    "\\ / : * ? \" < > | [ ] = ; , + and does not end in a period or a space";
+
 // Drive types as GetDriveType reports them.
 enum class DriveType : uint32_t {
   kUnknown = 0,
@@ -42,6 +51,9 @@ enum class DriveType : uint32_t {
 struct DriveInfo {
   char letter = 'C';  // upper case
   DriveType type = DriveType::kFixed;
+  // Bytes the drive holds in all, like a small disk's capacity; 0: whatever
+  // the host folder's own file system holds.
+  uint64_t size = 0;
 };
 
 struct MachineInfo {
@@ -91,12 +103,24 @@ std::string UserProfileFolder();
 std::string GetEnvironmentVariable(const std::string& name);
 
 // Creating a machine.
+// A drive besides C: and Z:, mapped to a host folder.
+struct ExtraDrive {
+  DriveInfo drive;
+  std::string host_folder;  // absolute; empty: a new folder drive_<letter> in the prefix
+};
+
 struct CreateMachineOptions {
   std::string prefix;          // host folder; created when missing
   std::string os = "xp";       // 95 98 me nt4 2000 xp vista
   std::string user = "user";
   bool admin = true;
+  std::vector<ExtraDrive> drives = {};  // letters other than C and Z
 };
+
+// Reads a drive as kst-machine takes it: "D:fixed", "E:removable,size=64M",
+// "F:fixed,host=/srv/disk" (size in bytes or with K, M or G). False with a
+// reason in *error.
+bool ParseExtraDrive(const std::string& spec, ExtraDrive* out, std::string* error);
 // Builds a fresh prefix that looks like a new installation of the chosen
 // Windows: machine.ini, dosdevices (c: -> ../drive_c, z: -> /), the Windows
 // and profile folders, both hives with the keys such an installation always

@@ -1,7 +1,9 @@
 #include <array>
+#include <cstring>
 
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
+#include "platform/name_case.h"
 
 namespace kst::platform {
 namespace {
@@ -25,6 +27,19 @@ constexpr std::array<KnownOs, 7> kKnownOs = {{
 }};
 
 }  // namespace
+
+bool IsValidUserName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  size_t characters = 0;
+  for (size_t i = 0; i < name.size(); ++characters) {
+    uint32_t cp = 0;
+    const size_t length = Utf8SequenceLength(name, i, &cp);
+    if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
+    if (cp < 0x80 && std::strchr("\\/:*?\"<>|[]=;,+", static_cast<char>(cp))) return false;
+    i += length;
+  }
+  return characters <= 20;
+}
 
 bool OsVersionFromName(const std::string& name, OsVersion* out) {
   for (const KnownOs& os : kKnownOs) {

@@ -5,6 +5,8 @@
 //   User=user / Computer=HOST / Admin=yes
 //   [Drives]
 //   C=fixed           one key per drive letter; the folder is dosdevices/<letter>:
+//   [DriveSizes]
+//   D=67108864        bytes a drive holds when it is smaller than its host folder's disk
 #include <charconv>
 
 #include "platform/ini_document.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr char kMachineSection[] = "Machine";
 constexpr char kDrivesSection[] = "Drives";
+constexpr char kDriveSizesSection[] = "DriveSizes";
 
 constexpr DriveType kDriveTypes[] = {DriveType::kNoRootDir, DriveType::kRemovable,
                                      DriveType::kFixed,     DriveType::kRemote,
@@ -88,6 +91,12 @@ bool ParseMachineIni(const std::string& text, const std::string& path, MachineIn
     }
     if (drive.type == DriveType::kUnknown)
       return fail("bad type \"" + *type + "\" for drive " + std::string(1, letter));
+    if (std::optional<std::string> size = doc.GetValue(kDriveSizesSection, std::string(1, letter))) {
+      const char* end = size->data() + size->size();
+      auto [ptr, ec] = std::from_chars(size->data(), end, drive.size);
+      if (ec != std::errc() || ptr != end || size->empty())
+        return fail("bad size \"" + *size + "\" for drive " + std::string(1, letter));
+    }
     info.drives.push_back(drive);
   }
   if (info.drives.empty()) return fail("no [Drives]");
@@ -110,6 +119,10 @@ std::string SerializeMachineIni(const MachineInfo& info) {
   doc.SetValue(kMachineSection, "Admin", info.admin ? "yes" : "no");
   for (const DriveInfo& drive : info.drives)
     doc.SetValue(kDrivesSection, std::string(1, drive.letter), DriveTypeName(drive.type));
+  for (const DriveInfo& drive : info.drives) {
+    if (drive.size != 0)
+      doc.SetValue(kDriveSizesSection, std::string(1, drive.letter), std::to_string(drive.size));
+  }
   return doc.Serialize();
 }
 

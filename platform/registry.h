@@ -108,8 +108,14 @@ uint32_t RegDeleteTree(const RegKey& parent, std::string_view subkey);
 // descriptor of its own reports the default "D:(A;OICI;KA;;;BA)(A;OICI;KR;;;WD)".
 // Setting replaces the parts (O: G: D: S:) the string has and keeps the
 // others; 87 for a malformed string. Getting needs kReadControl, setting
-// kWriteDac. Descriptors are kept, not enforced: access follows the handle's
-// rights and the administrator flag.
+// kWriteDac. Descriptors are enforced for the processes of this prefix
+// (platform/security.h): opening or creating a key checks the rights asked
+// for against the descriptor in force for this token, a key without one of
+// its own inheriting the container-inheritable entries of the nearest key
+// above that has one; the owner may always read and change the descriptor.
+// Where no key up to the root has a descriptor, access follows the handle's
+// rights and the administrator flag alone. A tree deletion that meets a key
+// refusing DELETE is refused whole (5). 87 for text that is not a descriptor.
 uint32_t RegGetKeySecurity(const RegKey& key, std::string* sddl);
 uint32_t RegSetKeySecurity(const RegKey& key, std::string_view sddl);
 

@@ -115,7 +115,17 @@ inline constexpr uint32_t kShellExecuteOk = 42;
 // folder's explorer.exe; a document is opened through its association under
 // HKEY_CLASSES_ROOT (".ext" -> class -> shell\<verb>\command, with %1 and %L
 // replaced by the path and %* by the parameters). An empty verb means "open".
+// "open" of a document that no association claims goes to explorer.exe as a
+// folder does, which hands it to the host desktop.
 uint32_t ShellExecute(std::string_view verb, std::string_view file, std::string_view parameters,
                       std::string_view directory, int show);
+
+// --- The host desktop --------------------------------------------------------------
+
+// Hands a file or folder of the prefix (a Windows path) to the host desktop's
+// opener (xdg-open) when a display is present, and returns without waiting
+// for it. False, with nothing started, when there is no display, no opener
+// on the PATH, or the path does not reach the host.
+bool OpenOnHostDesktop(std::string_view windows_path);
 
 }  // namespace kst::platform

@@ -34,6 +34,29 @@ class NamedMutex {
   bool already_exists_ = false;
 };
 
+// A named block of memory that every process of the prefix that opens the
+// same name maps (a DLL's shared data section). Created zero-filled by the
+// first opener; the contents outlive their processes until the prefix's run/
+// folder is cleared. Words in it are read and written whole, without locks.
+class SharedSection {
+ public:
+  // `initial` (size bytes, optional) fills a section that is new; null with
+  // last error when the section cannot be made or mapped.
+  static std::unique_ptr<SharedSection> Open(std::string_view name, size_t size,
+                                             const void* initial = nullptr);
+  ~SharedSection();
+  SharedSection(const SharedSection&) = delete;
+  SharedSection& operator=(const SharedSection&) = delete;
+
+  void* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  SharedSection() = default;
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // Host path of the lock file that backs a name (inside <prefix>/run/); names
 // are case-sensitive as on Windows, and any character is allowed.
 std::string NamedObjectPath(std::string_view name);

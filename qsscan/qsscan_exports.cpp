@@ -1,5 +1,7 @@
 #include "qsscan/qsscan_exports.h"
 
+#include "qsscan/driver_control.h"
+#include "qsscan/monitor.h"
 #include "qsscan/scan_engine.h"
 
 namespace {
@@ -11,9 +13,22 @@ kst::qsscan::ScanEngine& LibraryEngine() {
   return *engine;
 }
 
+kst::qsscan::Monitor& LibraryMonitor() {
+  static auto* monitor = new kst::qsscan::Monitor(LibraryEngine());
+  return *monitor;
+}
+
 }  // namespace
 
 extern "C" {
+
+int InstallMonitor() { return kst::qsscan::InstallMonitorDriver(); }
+
+int UninstallMonitor() { return kst::qsscan::UninstallMonitorDriver(); }
+
+int StartMonitor() { return LibraryMonitor().Start(); }
+
+int StopMonitor() { return LibraryMonitor().Stop(); }
 
 int ScanOneFile(const char* path, char* virus_name, int size) {
   return LibraryEngine().ScanOneFile(path, virus_name, size);

@@ -17,4 +17,13 @@ QSSCAN_EXPORT int ScanOneFile(const char* path, char* virus_name, int size);
 // Loads the definitions again after an update replaced them. Always 1.
 QSSCAN_EXPORT int ReloadKGDB();
 
+// The real-time monitor. InstallMonitor: 1 when the driver service "qsfm"
+// (qsfm.sys beside the program) is installed and running. UninstallMonitor:
+// 1 when it was found and removed. StartMonitor: 0 when a monitor thread is
+// recorded already, else 1 once one was started. StopMonitor: always 1.
+QSSCAN_EXPORT int InstallMonitor();
+QSSCAN_EXPORT int UninstallMonitor();
+QSSCAN_EXPORT int StartMonitor();
+QSSCAN_EXPORT int StopMonitor();
+
 }  // extern "C"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/plain_event_loop.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/processes.h"
@@ -12,6 +11,7 @@
 #include "qsscan/dialog_texts.h"
 #include "qsscan/signature.h"
 #include "qsscan/wide_path.h"
+#include "ui/plain_event_loop.h"
 #include "ui/view.h"
 
 namespace kst::qsscan {
@@ -82,8 +82,12 @@ void ScanEngine::Reload() {
   // Parsed outside the lock: scans meanwhile keep the old definitions rather
   // than waiting, or missing everything, and see the new ones after the swap.
   auto loaded = LoadDefinitions(DefinitionsPath());
-  std::lock_guard lock(definitions_mutex_);
-  definitions_ = std::move(loaded);
+  {
+    std::lock_guard lock(definitions_mutex_);
+    definitions_.swap(loaded);
+  }
+  // `loaded` now holds the old definitions: freeing a large list takes a
+  // while, and lookups must not wait for it.
 }
 
 size_t ScanEngine::definition_count() const {
@@ -189,19 +193,19 @@ void ScanEngine::WaitForNotices() {
 }
 
 void ScanEngine::RunNotice(std::string virus_name, std::string path) {
-  std::unique_ptr<app::EventLoop> loop =
-      notice_loop_ ? notice_loop_() : std::make_unique<app::PlainEventLoop>();
+  std::unique_ptr<ui::EventLoop> loop =
+      notice_loop_ ? notice_loop_() : std::make_unique<ui::PlainEventLoop>();
   ui::View& view = ui::CurrentView();
   const ui::DialogRequest request = TreatedNotice(Language(), resource_module_, virus_name, path);
-  app::EventLoop* const events = loop.get();
-  const app::WindowHandle window =
-      events->CreateWindow([events](app::WindowHandle self, uint32_t message, app::WParam wparam,
-                                    app::LParam) -> app::LResult {
-        if (message == app::kWmTimer && wparam == kNoticeTimerId) {
+  ui::EventLoop* const events = loop.get();
+  const ui::WindowHandle window =
+      events->CreateWindow([events](ui::WindowHandle self, uint32_t message, ui::WParam wparam,
+                                    ui::LParam) -> ui::LResult {
+        if (message == ui::kWmTimer && wparam == kNoticeTimerId) {
           events->KillTimer(self, kNoticeTimerId);
-          events->PostMessage(self, app::kWmClose, 0, 0);
-        } else if (message == app::kWmClose ||
-                   (message == app::kWmCommand && (wparam == ui::IDOK || wparam == ui::IDCANCEL))) {
+          events->PostMessage(self, ui::kWmClose, 0, 0);
+        } else if (message == ui::kWmClose ||
+                   (message == ui::kWmCommand && (wparam == ui::IDOK || wparam == ui::IDCANCEL))) {
           events->EndModal(self, ui::IDOK);
         }
         return 0;

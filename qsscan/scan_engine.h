@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/event_loop.h"
 #include "qsscan/definitions.h"
+#include "ui/event_loop.h"
 
 namespace kst::qsscan {
 
@@ -28,7 +28,7 @@ struct EngineOptions {
   std::string program_folder;
   // Makes the event loop of a treated notice's thread, on that thread.
   // Empty: a real-time loop.
-  std::function<std::unique_ptr<app::EventLoop>()> notice_loop;
+  std::function<std::unique_ptr<ui::EventLoop>()> notice_loop;
 };
 
 class ScanEngine {
@@ -85,7 +85,7 @@ class ScanEngine {
 
   std::string program_folder_;
   std::string resource_module_;
-  std::function<std::unique_ptr<app::EventLoop>()> notice_loop_;
+  std::function<std::unique_ptr<ui::EventLoop>()> notice_loop_;
 
   // Guards definitions_ and loaded_. A lookup holds it while it searches, so a
   // reload swaps the definitions only between lookups.

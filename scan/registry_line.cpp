@@ -1,6 +1,6 @@
 #include "scan/registry_line.h"
 
-#include "app/no_case.h"
+#include "core/no_case.h"
 
 namespace kst::scan {
 namespace {
@@ -60,7 +60,7 @@ bool RegistryEntryTest(std::string_view line) {
   // Taken as a string whatever the type: up to the first NUL.
   std::string_view text(reinterpret_cast<const char*>(value.data.data()), value.data.size());
   text = text.substr(0, text.find('\0'));
-  return app::EqualNoCase(text, parsed.data);
+  return core::EqualNoCase(text, parsed.data);
 }
 
 bool RegistryEntryRemove(std::string_view line) {

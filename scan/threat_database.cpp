@@ -3,7 +3,9 @@
 #include <array>
 #include <memory>
 
-#include "app/paths.h"
+#include "core/no_case.h"
+#include "core/paths.h"
+#include "platform/name_case.h"
 #include "scan/byte_source.h"
 #include "scan/database_body.h"
 #include "scan/record_tokens.h"
@@ -51,7 +53,7 @@ void FillNextField(ThreatRecord* record, std::string_view token) {
   }
 }
 
-ThreatLists ParseImage(ByteSource& source) {
+ThreatLists ParseImage(ByteSource& source, bool* framed = nullptr) {
   uint64_t size = 0;
   if (!source.Size(&size) || size < kThreatTrailerSize) return {};
   const uint64_t trailer = size - kThreatTrailerSize;
@@ -63,7 +65,18 @@ ThreatLists ParseImage(ByteSource& source) {
   const auto at = static_cast<uint64_t>(body_header);
   if (!source.ReadByte(at, &marker) || marker != kDatabaseMarker) return {};
   if (!source.ReadInt32(at + 1, &length)) return {};
+  if (framed) *framed = true;
   return ParseThreatBody(ReadDatabaseBody(source, at + 5, length));
+}
+
+// Every letter upper-cased as the file system compares names.
+std::u32string FoldedName(std::string_view name) {
+  std::u32string folded;
+  folded.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    folded.push_back(platform::UpcaseCodePoint(platform::DecodeCodePoint(name, &i)));
+  }
+  return folded;
 }
 
 }  // namespace
@@ -87,18 +100,20 @@ ThreatLists ParseThreatBody(std::string_view body) {
   return lists;
 }
 
-ThreatLists ParseThreatImage(std::string_view image) {
+ThreatLists ParseThreatImage(std::string_view image, bool* framed) {
+  if (framed) *framed = false;
   MemorySource source(image);
-  return ParseImage(source);
+  return ParseImage(source, framed);
 }
 
-std::string ThreatDatabasePath() { return app::InstallPath("kgdownload/kgseed.dat"); }
+std::string ThreatDatabasePath() { return core::InstallPath("kgdownload/kgseed.dat"); }
 
 void ThreatDatabase::Load() { LoadFrom(ThreatDatabasePath()); }
 
 void ThreatDatabase::LoadFrom(std::string_view path) {
   std::lock_guard lock(mutex_);
   lists_ = {};
+  name_index_.clear();
   if (path.empty()) return;
   auto file = platform::File::Open(path, platform::kGenericRead,
                                    platform::kShareRead | platform::kShareWrite,
@@ -106,6 +121,28 @@ void ThreatDatabase::LoadFrom(std::string_view path) {
   if (!file) return;
   FileSource source(file.get());
   lists_ = ParseImage(source);
+  IndexNames();
+}
+
+void ThreatDatabase::IndexNames() {
+  name_index_.clear();
+  for (size_t i = 0; i < lists_.threat_names.size(); ++i) {
+    name_index_[FoldedName(lists_.threat_names[i].name)].push_back(i);
+  }
+}
+
+std::vector<const ThreatRecord*> ThreatDatabase::ThreatNamesFor(std::string_view name,
+                                                                NameRule rule) const {
+  std::vector<const ThreatRecord*> found;
+  const auto it = name_index_.find(FoldedName(name));
+  if (it == name_index_.end()) return found;
+  for (size_t i : it->second) {
+    const ThreatRecord& entry = lists_.threat_names[i];
+    // Only ASCII letters fold for process names; the index folds more.
+    if (rule == NameRule::kProcessName && !core::EqualNoCase(entry.name, name)) continue;
+    found.push_back(&entry);
+  }
+  return found;
 }
 
 }  // namespace kst::scan

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "scan/threat_record.h"
@@ -27,8 +28,9 @@ struct ThreatLists {
 ThreatLists ParseThreatBody(std::string_view body);
 
 // Reads the framing and the body of a whole database image (what the file
-// holds); empty lists when a marker or the body offset is wrong.
-ThreatLists ParseThreatImage(std::string_view image);
+// holds); empty lists when a marker or the body offset is wrong, and then
+// *framed (when given) is false.
+ThreatLists ParseThreatImage(std::string_view image, bool* framed = nullptr);
 
 // "<installation folder>kgdownload/kgseed.dat"; "" when the installation
 // folder is unknown.
@@ -53,10 +55,20 @@ class ThreatDatabase {
   const std::vector<ThreatRecord>& tracking_cookies() const { return lists_.tracking_cookies; }
   const std::vector<ThreatRecord>& registry() const { return lists_.registry; }
 
+  // Threat-name entries whose name equals `name` without case, in file
+  // order: as file names compare (every letter folds) for files and folders,
+  // as the code page compares (only ASCII letters fold) for process names.
+  enum class NameRule { kFileName, kProcessName };
+  std::vector<const ThreatRecord*> ThreatNamesFor(std::string_view name, NameRule rule) const;
+
  private:
+  void IndexNames();
+
   // Guards lists_ against a reload while a scan reads them (and the file).
   std::mutex mutex_;
   ThreatLists lists_;
+  // Folded name -> indexes into lists_.threat_names, in file order.
+  std::unordered_map<std::u32string, std::vector<size_t>> name_index_;
 };
 
 }  // namespace kst::scan

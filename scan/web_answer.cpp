@@ -2,34 +2,38 @@
 
 #include <string>
 
-#include "app/setting_names.h"
-#include "app/settings_store.h"
-#include "app/statistics.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "core/statistics.h"
 
 namespace kst::scan {
 
 int32_t CheckWebAddress(const WebDatabase& database, std::string_view address) {
   const int32_t type = database.Lookup(address);
-  if (type != kWebNotListed) app::AddStatistic(app::setting::kNumIwdl, 1);
+  if (type != kWebNotListed) core::AddStatistic(core::setting::kNumIwdl, 1);
   return type;
 }
 
 void AnswerWebQuestion(const WebDatabase& database) {
   using platform::RegRoot;
   // Read and delete in one step, so an address posted meanwhile is not lost.
-  const std::string address = app::TakeRegString(app::setting::kWebAddressForDll);
+  const std::string address = core::TakeRegString(core::setting::kWebAddressForDll);
   if (address.empty()) {
     // An empty value is not a question, but it goes all the same.
-    app::DeleteRegValue(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressForDll);
+    core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey,
+                         core::setting::kWebAddressForDll);
     return;
   }
   const int32_t type = CheckWebAddress(database, address);
-  // The type goes first: an add-on reads it as soon as it sees its address
-  // answered, and must not find the type missing (read as not listed).
-  app::WriteRegDword(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressType,
-                     static_cast<uint32_t>(type));
-  app::WriteRegString(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAnswerForDll,
-                      address);
+  // The last answer is withdrawn, then the type goes first: an add-on reads
+  // the type once it sees its address answered and checks that the answer
+  // still names its address afterwards, so a type written meanwhile for
+  // another address is never taken for its own, nor a missing one.
+  core::DeleteRegValue(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kWebAnswerForDll);
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kWebAddressType,
+                      static_cast<uint32_t>(type));
+  core::WriteRegString(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kWebAnswerForDll,
+                       address);
 }
 
 }  // namespace kst::scan

@@ -1,7 +1,9 @@
 #include "scan/web_database.h"
 
-#include "app/no_case.h"
-#include "app/paths.h"
+#include <algorithm>
+
+#include "core/no_case.h"
+#include "core/paths.h"
 #include "platform/files.h"
 #include "scan/byte_source.h"
 #include "scan/database_body.h"
@@ -12,7 +14,7 @@ namespace {
 
 constexpr uint64_t kWebBodyOffset = 5;
 
-std::vector<WebRecord> ParseImage(ByteSource& source) {
+std::vector<WebRecord> ParseImage(ByteSource& source, bool* framed = nullptr) {
   uint8_t marker = 0;
   int32_t length = 0;
   if (!source.ReadByte(0, &marker) || marker != kDatabaseMarker) return {};
@@ -22,6 +24,7 @@ std::vector<WebRecord> ParseImage(ByteSource& source) {
       marker != kDatabaseMarker) {
     return {};
   }
+  if (framed) *framed = true;
   return ParseWebBody(ReadDatabaseBody(source, kWebBodyOffset, length));
 }
 
@@ -33,7 +36,7 @@ std::string DropWww(std::string_view address) {
   size_t i = 0;
   while (i < address.size()) {
     if (address.size() - i >= kWww.size() &&
-        app::EqualNoCase(address.substr(i, kWww.size()), kWww)) {
+        core::EqualNoCase(address.substr(i, kWww.size()), kWww)) {
       out += "//";
       i += kWww.size();
     } else {
@@ -61,12 +64,13 @@ std::vector<WebRecord> ParseWebBody(std::string_view body) {
   return records;
 }
 
-std::vector<WebRecord> ParseWebImage(std::string_view image) {
+std::vector<WebRecord> ParseWebImage(std::string_view image, bool* framed) {
+  if (framed) *framed = false;
   MemorySource source(image);
-  return ParseImage(source);
+  return ParseImage(source, framed);
 }
 
-std::string WebDatabasePath() { return app::InstallPath("kgdownload\\kgwseed.dat"); }
+std::string WebDatabasePath() { return core::InstallPath("kgdownload\\kgwseed.dat"); }
 
 void WebDatabase::Load() { LoadFrom(WebDatabasePath()); }
 
@@ -81,20 +85,34 @@ void WebDatabase::LoadFrom(std::string_view path) {
       loaded = ParseImage(source);
     }
   }
+  std::unordered_map<std::string, size_t, ViewHash, std::equal_to<>> first_by_site;
+  std::vector<size_t> lengths;
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    // An empty site would be a prefix of every address.
+    if (loaded[i].site.empty()) continue;
+    if (first_by_site.emplace(platform::LowerAscii(loaded[i].site), i).second)
+      lengths.push_back(loaded[i].site.size());
+  }
+  std::sort(lengths.begin(), lengths.end());
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
   std::lock_guard lock(mutex_);
   records_ = std::move(loaded);
+  first_by_site_ = std::move(first_by_site);
+  site_lengths_ = std::move(lengths);
 }
 
 int32_t WebDatabase::Lookup(std::string_view address) const {
-  const std::string folded = DropWww(address);
+  const std::string folded = platform::LowerAscii(DropWww(address));
   const std::string_view text = folded;
   std::lock_guard lock(mutex_);
-  for (const WebRecord& record : records_) {
-    // An empty site would be a prefix of every address.
-    if (record.site.empty()) continue;
-    if (app::EqualNoCase(text.substr(0, record.site.size()), record.site)) return record.type;
+  // The first record in file order among all sites the address begins with.
+  size_t first = records_.size();
+  for (size_t length : site_lengths_) {
+    if (length > text.size()) break;
+    const auto hit = first_by_site_.find(text.substr(0, length));
+    if (hit != first_by_site_.end() && hit->second < first) first = hit->second;
   }
-  return kWebNotListed;
+  return first < records_.size() ? records_[first].type : kWebNotListed;
 }
 
 std::vector<WebRecord> WebDatabase::records() const {

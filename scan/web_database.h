@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kst::scan {
@@ -25,8 +26,9 @@ struct WebRecord {
 // Records of a deciphered body in file order; a record is kept without a type.
 std::vector<WebRecord> ParseWebBody(std::string_view body);
 
-// Framing checks and body of a whole file image; empty when they fail.
-std::vector<WebRecord> ParseWebImage(std::string_view image);
+// Framing checks and body of a whole file image; empty when they fail, and
+// then *framed (when given) is false.
+std::vector<WebRecord> ParseWebImage(std::string_view image, bool* framed = nullptr);
 
 // "<installation folder>kgdownload\kgwseed.dat"; "" when it is unknown.
 std::string WebDatabasePath();
@@ -47,9 +49,18 @@ class WebDatabase {
   std::vector<WebRecord> records() const;
 
  private:
-  // Guards records_ against a reload during a lookup.
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+
+  // Guards the list and its index against a reload during a lookup.
   mutable std::mutex mutex_;
   std::vector<WebRecord> records_;
+  // Index of the first record per site (lower case), and the lengths sites
+  // have, so a lookup tries one prefix per length instead of every record.
+  std::unordered_map<std::string, size_t, ViewHash, std::equal_to<>> first_by_site_;
+  std::vector<size_t> site_lengths_;
 };
 
 }  // namespace kst::scan

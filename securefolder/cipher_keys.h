@@ -23,5 +23,18 @@ std::string KeySalt1();
 std::string KeySalt2();
 // The 128-character text that seals the stored password tail.
 Rc4Key SealKey();
+// 28 bytes mixed into the login record's password digest, after the user
+// name and before the password's first five characters; no zero byte.
+inline constexpr size_t kDigestSaltSize = 28;
+std::string DigestSalt();
+
+inline constexpr size_t kSfxSaltSize = 28;
+inline constexpr size_t kSfxTailKeySize = 128;
+// Around the password in the digest that self-extracting executables carry,
+// and after it in the key of their archive's scrambled tail. The extractor
+// holds the same values. None holds a zero byte.
+std::string SfxSalt1();
+std::string SfxSalt2();
+std::string SfxTailKey();
 
 }  // namespace kst::securefolder

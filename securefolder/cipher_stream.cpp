@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
 
 namespace kst::securefolder {
 namespace {
@@ -27,11 +26,16 @@ struct Run {
   size_t size = 0;
 };
 
+// Fills `run` from the source; false when reading failed.
+bool ReadRun(platform::File& source, Run* run) {
+  return source.Read(run->bytes.data(), run->bytes.size(), &run->size);
+}
+
 // The helper thread reads runs ahead and writes ciphered runs behind, while
 // the calling thread ciphers. Runs are written in the order they were read.
 class Pipeline {
  public:
-  Pipeline(CipherFile& source, CipherFile& target) : source_(source), target_(target) {}
+  Pipeline(platform::File& source, platform::FileReplacement& target) : source_(source), target_(target) {}
 
   // Starts the helper, which waits for Release. False when no thread could
   // be had; the caller then goes on alone.
@@ -100,9 +104,8 @@ class Pipeline {
         Run run = std::move(free_.front());
         free_.pop_front();
         lock.unlock();
-        run.size = source_.Read(run.bytes.data(), run.bytes.size());
-        const bool short_read = run.size < run.bytes.size();
-        const bool failed = short_read && source_.Failed();
+        const bool failed = !ReadRun(source_, &run);
+        const bool short_read = failed || run.size < run.bytes.size();
         lock.lock();
         if (short_read) {
           source_done_ = true;
@@ -118,8 +121,8 @@ class Pipeline {
     }
   }
 
-  CipherFile& source_;
-  CipherFile& target_;
+  platform::File& source_;
+  platform::FileReplacement& target_;
   std::thread helper_;
   // Guards the three run queues and the five flags below.
   std::mutex mutex_;
@@ -136,32 +139,15 @@ class Pipeline {
 
 }  // namespace
 
-bool CipherFile::Open(std::string_view path, const char* mode) {
-  Close();
-  file_ = platform::OpenStream(path, mode);
-  return file_ != nullptr;
-}
-
-size_t CipherFile::Read(void* buffer, size_t size) { return std::fread(buffer, 1, size, file_); }
-
-bool CipherFile::Write(const void* buffer, size_t size) {
-  return std::fwrite(buffer, 1, size, file_) == size;
-}
-
-bool CipherFile::Failed() const { return std::ferror(file_) != 0; }
-
-bool CipherFile::Close() {
-  if (file_ == nullptr) return true;
-  const bool ok = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return ok;
-}
-
-CipherOutcome CipherRest(CipherFile& source, CipherFile& target, Rc4& rc4, const uint8_t* lead,
-                         size_t lead_size) {
+CipherOutcome CipherRest(platform::File& source, platform::FileReplacement& target, Rc4& rc4,
+                         const uint8_t* lead, size_t lead_size) {
   Run run{std::vector<uint8_t>(kRunSize), 0};
   if (lead_size > 0) std::memcpy(run.bytes.data(), lead, lead_size);
-  run.size = lead_size + source.Read(run.bytes.data() + lead_size, kRunSize - lead_size);
+  size_t got = 0;
+  if (!source.Read(run.bytes.data() + lead_size, kRunSize - lead_size, &got)) {
+    return CipherOutcome::kReadFailed;
+  }
+  run.size = lead_size + got;
   for (int done = 0; run.size > 0; ++done) {
     if (run.size == kRunSize && done == kRunsBeforeHelper) {
       Pipeline pipeline(source, target);
@@ -172,9 +158,9 @@ CipherOutcome CipherRest(CipherFile& source, CipherFile& target, Rc4& rc4, const
     }
     rc4.Apply(run.bytes.data(), run.size);
     if (!target.Write(run.bytes.data(), run.size)) return CipherOutcome::kWriteFailed;
-    run.size = source.Read(run.bytes.data(), kRunSize);
+    if (!ReadRun(source, &run)) return CipherOutcome::kReadFailed;
   }
-  return source.Failed() ? CipherOutcome::kReadFailed : CipherOutcome::kDone;
+  return CipherOutcome::kDone;
 }
 
 }  // namespace kst::securefolder

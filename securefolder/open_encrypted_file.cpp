@@ -1,8 +1,8 @@
 #include "securefolder/open_encrypted_file.h"
 
-#include "app/log.h"
-#include "app/string_table.h"
 #include "clean/format_text.h"
+#include "core/log.h"
+#include "core/string_table.h"
 #include "platform/files.h"
 #include "securefolder/vxf_file.h"
 #include "securefolder/vxf_header.h"
@@ -19,7 +19,7 @@ constexpr uint32_t kIdsAdministratorOnly = 57856;
 constexpr uint32_t kIdsProductWarning = 57857;
 
 void LogFailure(const std::string& source) {
-  app::LogLine("Can't dencrypt file[%s].", source.c_str());
+  core::LogLine("Can't dencrypt file[%s].", source.c_str());
 }
 
 int Decrypt(const std::string& source, const std::string& target, std::string_view user,
@@ -28,8 +28,8 @@ int Decrypt(const std::string& source, const std::string& target, std::string_vi
                      true);
 }
 
-void Warn(app::WindowHandle owner, const std::string& text, uint32_t extra_flags = 0) {
-  ui::MessageBox(owner, text, app::LoadString(app::kIdsWarning), kWarningFlags | extra_flags);
+void Warn(ui::WindowHandle owner, const std::string& text, uint32_t extra_flags = 0) {
+  ui::MessageBox(owner, text, core::LoadString(core::kIdsWarning), kWarningFlags | extra_flags);
 }
 
 ui::DialogRequest PasswordRequest(bool ask_user, const std::string& source) {
@@ -65,8 +65,8 @@ int AskAndRetry(const std::string& source, const std::string& target, bool ask_u
     } else if (ask_user) {
       Warn(context.owner, "You have tried 3 times!");
     } else {
-      ui::MessageBox(context.owner, app::LoadString(kIdsAdministratorOnly),
-                     app::LoadString(kIdsProductWarning), ui::MB_ICONSTOP | ui::MB_TOPMOST);
+      ui::MessageBox(context.owner, core::LoadString(kIdsAdministratorOnly),
+                     core::LoadString(kIdsProductWarning), ui::MB_ICONSTOP | ui::MB_TOPMOST);
     }
   }
   return result;

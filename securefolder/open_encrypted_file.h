@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/event_loop.h"
+#include "ui/event_loop.h"
 
 namespace kst::securefolder {
 
@@ -20,7 +20,7 @@ struct VxfOpenContext {
   std::string user;                        // the logged-in Secure Folder user
   std::string password;                    // and that user's password
   EarlierPasswordLookup earlier_password;  // empty: no earlier password is tried
-  app::WindowHandle owner = 0;             // owner of the questions and warnings
+  ui::WindowHandle owner = 0;              // owner of the questions and warnings
 };
 
 // Names of the two password dialogs and their fields.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/files.h"
 #include "platform/name_case.h"
@@ -15,8 +16,8 @@ bool BeginsWithMagic(const void* bytes, size_t size) {
 }
 
 // Returns 0 or the code of the side that failed.
-int StreamRest(CipherFile& source, CipherFile& target, Rc4& rc4, const uint8_t* lead,
-               size_t lead_size) {
+int StreamRest(platform::File& source, platform::FileReplacement& target, Rc4& rc4,
+               const uint8_t* lead, size_t lead_size) {
   switch (CipherRest(source, target, rc4, lead, lead_size)) {
     case CipherOutcome::kDone:
       return kVxfOk;
@@ -28,11 +29,11 @@ int StreamRest(CipherFile& source, CipherFile& target, Rc4& rc4, const uint8_t* 
   return kVxfCannotCreateTarget;
 }
 
-// A failed call must not leave a file that passes for a complete one.
-int Abandon(CipherFile& target, std::string_view path, int code) {
-  target.Close();
-  platform::DeleteFile(path);
-  return code;
+// Shares as the runtime's fopen does, so a source open elsewhere still reads.
+std::unique_ptr<platform::File> OpenSource(std::string_view path) {
+  return platform::File::Open(path, platform::kGenericRead,
+                              platform::kShareRead | platform::kShareWrite,
+                              platform::Disposition::kOpenExisting);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -53,68 +54,57 @@ bool ReadLead(std::string_view path, char (&lead)[5]) {
 }  // namespace
 
 int EncryptFile(std::string_view source, std::string_view target, const Rc4Key& key,
-                const VxfHeader& header) {
-  CipherFile in(source, "rb");
+                const VxfHeader& header, bool flushed) {
+  std::unique_ptr<platform::File> in = OpenSource(source);
   if (!in) return kVxfCannotOpenSource;
-  platform::DeleteFile(target);
-  CipherFile out(target, "wb");
-  if (!out) return kVxfCannotCreateTarget;
-  Rc4 rc4(key);
   uint8_t lead[kVxfHeaderSize];
-  const size_t filled = in.Read(lead, sizeof(lead));
+  size_t filled = 0;
+  if (!in->Read(lead, sizeof(lead), &filled)) return kVxfCannotOpenSource;
+  // Refused before anything is created: an existing target stays as it is.
   if (filled == sizeof(lead) && BeginsWithMagic(lead, filled)) return kVxfWrongMagic;
+  std::unique_ptr<platform::FileReplacement> out = platform::FileReplacement::Begin(target);
+  if (!out) return kVxfCannotCreateTarget;
   if (filled > 0) {
-    if (!out.Write(&header, sizeof(header))) {
-      return Abandon(out, target, kVxfCannotCreateTarget);
-    }
-    const int code = StreamRest(in, out, rc4, lead, filled);
-    if (code != kVxfOk) return Abandon(out, target, code);
-  } else if (in.Failed()) {
-    return Abandon(out, target, kVxfCannotOpenSource);
+    if (!out->Write(&header, sizeof(header))) return kVxfCannotCreateTarget;
+    Rc4 rc4(key);
+    if (const int code = StreamRest(*in, *out, rc4, lead, filled); code != kVxfOk) return code;
   }
-  if (!out.Close()) return Abandon(out, target, kVxfCannotCreateTarget);
-  return kVxfOk;
+  return out->Commit(flushed) ? kVxfOk : kVxfCannotCreateTarget;
 }
 
 int DecryptFile(std::string_view source, std::string_view target, const Rc4Key& key,
                 const VxfHeader& expected, bool verify) {
-  CipherFile in(source, "rb");
+  std::unique_ptr<platform::File> in = OpenSource(source);
   if (!in) return kVxfCannotOpenSource;
-  Rc4 rc4(key);
   VxfHeader header;
-  const size_t got = in.Read(&header, sizeof(header));
+  size_t got = 0;
+  if (!in->Read(&header, sizeof(header), &got)) return kVxfCannotOpenSource;
   if (got == sizeof(header)) {
     if (!BeginsWithMagic(&header, got)) return kVxfWrongMagic;
     if (verify && header.version != kVxfVersion) return kVxfBadVersion;
     if (verify && !SameCredentials(header, expected)) return kVxfWrongPassword;
-  } else if (got > 0 || in.Failed()) {
+  } else if (got > 0) {
     // Cut off inside the header: a damaged .vxf or a foreign file. Writing
     // an empty target for it would pass the loss off as a success.
-    if (in.Failed()) return kVxfCannotOpenSource;
     return BeginsWithMagic(&header, got) ? kVxfBadVersion : kVxfWrongMagic;
   }
-
-  platform::DeleteFile(target);
-  CipherFile out;
-  if (!out.Open(target, "wb")) {
-    // A read-only leftover of an earlier run blocks the delete; one retry.
-    platform::SetFileAttributes(target, platform::kAttrNormal);
-    platform::DeleteFile(target);
-    if (!out.Open(target, "wb")) return kVxfCannotCreateTarget;
-  }
+  std::unique_ptr<platform::FileReplacement> out = platform::FileReplacement::Begin(target);
+  if (!out) return kVxfCannotCreateTarget;
   if (got > 0) {
-    const int code = StreamRest(in, out, rc4, nullptr, 0);
-    if (code != kVxfOk) return Abandon(out, target, code);
+    Rc4 rc4(key);
+    if (const int code = StreamRest(*in, *out, rc4, nullptr, 0); code != kVxfOk) return code;
   }
-  if (!out.Close()) return Abandon(out, target, kVxfCannotCreateTarget);
-  return kVxfOk;
+  if (out->Commit()) return kVxfOk;
+  // A read-only leftover of an earlier run blocks the replacement; one retry.
+  platform::SetFileAttributes(target, platform::kAttrNormal);
+  return out->Commit() ? kVxfOk : kVxfCannotCreateTarget;
 }
 
 bool ReadVxfHeader(std::string_view path, VxfHeader* out) {
-  CipherFile in(path, "rb");
-  return in && in.Read(out, sizeof(*out)) == sizeof(*out);
+  std::unique_ptr<platform::File> in = OpenSource(path);
+  size_t got = 0;
+  return in && in->Read(out, sizeof(*out), &got) && got == sizeof(*out);
 }
-
 bool HasVxfExtension(std::string_view path) { return EndsWithNoCase(path, kVxfExtension); }
 
 bool IsVxfFile(std::string_view path) {

@@ -23,8 +23,10 @@ inline constexpr int kVxfWrongPassword = -5;
 // -3 when the source begins with the magic: the target stays empty. A failed
 // read or write gives -1 or -2 and removes the half-written target, so a
 // non-zero code never leaves something that looks like a finished file.
+// With `flushed` false the target reaches the device only with the caller's
+// platform::FlushVolume.
 int EncryptFile(std::string_view source, std::string_view target, const Rc4Key& key,
-                const VxfHeader& header);
+                const VxfHeader& header, bool flushed = true);
 
 // Deciphers `source` into `target`. The magic is always checked; with
 // `verify`, the version and the verification bytes against `expected` too.

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "app/setting_names.h"
-#include "app/settings_store.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 #include "platform/clock.h"
 #include "securefolder/cipher_keys.h"
 #include "securefolder/md5_hex.h"
@@ -22,7 +22,8 @@ std::string_view CText(std::string_view text) { return text.substr(0, text.find(
 void SealField(std::string_view text, const Rc4Key& key, uint8_t (&field)[kVxfNameFieldSize]) {
   std::memset(field, 0, sizeof(field));
   text = CText(text);
-  std::memcpy(field, text.data(), std::min(text.size(), sizeof(field)));
+  // An empty view may carry no address at all (a short password's tail).
+  if (!text.empty()) std::memcpy(field, text.data(), std::min(text.size(), sizeof(field)));
   Rc4(key).Apply(field, sizeof(field));
 }
 
@@ -58,7 +59,7 @@ VxfHeader BuildHeader(std::string_view user, std::string_view password) {
             TailFieldKey(), header.tail_field);
   header.created = static_cast<uint32_t>(platform::CurrentClock().Now());
   int32_t number = 0;
-  app::GetIntSetting(app::kSettingsSection, app::setting::kPasswordNumber, &number);
+  core::GetIntSetting(core::kSettingsSection, core::setting::kPasswordNumber, &number);
   header.password_number = static_cast<uint32_t>(number);
   std::memcpy(header.build_tag, "396", 3);
   return header;

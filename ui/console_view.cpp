@@ -1,9 +1,10 @@
 #include "ui/console_view.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
-#include "app/no_case.h"
+#include "core/no_case.h"
 
 namespace kst::ui {
 
@@ -17,22 +18,18 @@ std::string Plain(std::string_view label) {
   return out;
 }
 
-// One line of input without its line end; false at end of input.
-bool ReadLine(std::FILE* in, std::string* line) {
-  line->clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(in)) != EOF) {
-    any = true;
-    if (c == '\n') return true;
-    if (c != '\r') *line += static_cast<char>(c);
-  }
-  return any;
+// Every list of the console is numbered 1, 2, 3 in the order shown; 0 when
+// `line` is no such number.
+size_t ListNumber(const std::string& line, size_t count) {
+  size_t number = 0;
+  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), number);
+  if (ec != std::errc() || end != line.data() + line.size() || number > count) return 0;
+  return number;
 }
 
 }  // namespace
 
-DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogRequest& request) {
+DialogResult ConsoleView::ShowDialog(ui::WindowHandle owner, const DialogRequest& request) {
   DialogResult result;
   std::fprintf(out_, "\n== %s ==\n", request.caption.c_str());
   const std::string text = request.JoinedText();
@@ -51,39 +48,72 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
     result = DialogResult();
     result.button = request.cancel_button;
     result.unanswered = true;
-    std::fprintf(out_, "(no answer: %d)\n", result.button);
+    std::string answer = std::to_string(result.button);
+    for (const DialogItem* button : buttons) {
+      if (button->id == result.button) answer = Plain(button->text);
+    }
+    std::fprintf(out_, "(no answer: %s)\n", answer.c_str());
     return result;
   };
 
-  if (!radios.empty()) {
-    result.radio = result.ChosenRadio(request);
+  // Each group of radios is one question.
+  std::vector<int> groups;
+  for (const DialogItem* radio : radios) {
+    if (std::find(groups.begin(), groups.end(), radio->group) == groups.end()) {
+      groups.push_back(radio->group);
+    }
+  }
+  for (const int group : groups) {
+    std::vector<size_t> members;  // indexes among all radios
     for (size_t i = 0; i < radios.size(); ++i) {
-      std::fprintf(out_, "  (%c) %zu: %s\n", static_cast<int>(i) == result.radio ? '*' : ' ', i,
-                   Plain(radios[i]->text).c_str());
+      if (radios[i]->group == group) members.push_back(i);
+    }
+    const int initial = result.ChosenRadio(request, group);
+    for (size_t i = 0; i < members.size(); ++i) {
+      std::fprintf(out_, "  (%c) %zu: %s\n", static_cast<int>(i) == initial ? '*' : ' ', i + 1,
+                   Plain(radios[members[i]]->text).c_str());
     }
     // A typo must not pick a choice: "yes" is no radio number.
     while (true) {
-      std::fprintf(out_, "choice [Enter keeps %d]: ", result.radio);
+      std::fprintf(out_, "choice [Enter keeps %d]: ", initial + 1);
       std::fflush(out_);
-      if (!ReadLine(in_, &line)) return cancelled();
+      if (!ReadLine(&line)) return cancelled();
       if (line.empty()) break;
-      int chosen = -1;
-      const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), chosen);
-      if (ec == std::errc() && end == line.data() + line.size() && chosen >= 0 &&
-          static_cast<size_t>(chosen) < radios.size()) {
-        result.radio = chosen;
+      if (const size_t chosen = ListNumber(line, members.size()); chosen > 0) {
+        const int pick = static_cast<int>(members[chosen - 1]);
+        if (result.radio < 0) result.radio = pick;
+        result.radios.push_back(pick);
         break;
       }
       std::fprintf(out_, "Type a number from the list.\n");
     }
+  }
+  for (const DialogItem* choice : request.ItemsOf(ItemKind::kChoice)) {
+    for (size_t i = 0; i < choice->rows.size(); ++i) {
+      std::fprintf(out_, "  <%c> %zu: %s\n", static_cast<int>(i) == choice->selected ? '*' : ' ',
+                   i + 1, choice->rows[i].c_str());
+    }
+    int chosen = -1;
+    while (true) {
+      std::fprintf(out_, "item [Enter keeps %d]: ", choice->selected + 1);
+      std::fflush(out_);
+      if (!ReadLine(&line)) return cancelled();
+      if (line.empty()) break;
+      if (const size_t number = ListNumber(line, choice->rows.size()); number > 0) {
+        chosen = static_cast<int>(number) - 1;
+        break;
+      }
+      std::fprintf(out_, "Type a number from the list.\n");
+    }
+    result.choices.push_back(chosen);
   }
   for (size_t i = 0; i < checks.size(); ++i) {
     while (true) {
       std::fprintf(out_, "[%c] %s (y/n, Enter keeps): ", checks[i]->checked ? 'x' : ' ',
                    Plain(checks[i]->text).c_str());
       std::fflush(out_);
-      if (!ReadLine(in_, &line)) return cancelled();
-      const std::string answer = app::LowerAscii(line);
+      if (!ReadLine(&line)) return cancelled();
+      const std::string answer = core::LowerAscii(line);
       if (answer.empty()) {
         result.checks.push_back(checks[i]->checked);
       } else if (answer == "y" || answer == "yes" || answer == "1") {
@@ -102,7 +132,7 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
     std::fprintf(out_, "%s %zu [%s]: ", edits[i]->kind == ItemKind::kPassword ? "password" : "text",
                  i + 1, edits[i]->kind == ItemKind::kPassword ? "" : edits[i]->text.c_str());
     std::fflush(out_);
-    if (!ReadLine(in_, &line)) return cancelled();
+    if (!ReadLine(&line)) return cancelled();
     result.edits.push_back(line.empty() && edits[i]->kind != ItemKind::kPassword ? edits[i]->text
                                                                                  : line);
   }
@@ -110,25 +140,29 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
   if (buttons.empty()) {
     std::fprintf(out_, "Enter for OK: ");
     std::fflush(out_);
-    if (!ReadLine(in_, &line)) return cancelled();
+    if (!ReadLine(&line)) return cancelled();
     result.button = IDOK;
     return result;
   }
   while (true) {
-    for (const DialogItem* button : buttons) {
-      std::fprintf(out_, "  [%d] %s%s\n", button->id, Plain(button->text).c_str(),
-                   button->id == request.default_button ? " (Enter)" : "");
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      std::fprintf(out_, "  %zu: %s%s\n", i + 1, Plain(buttons[i]->text).c_str(),
+                   buttons[i]->id == request.default_button ? " (Enter)" : "");
     }
     std::fprintf(out_, "> ");
     std::fflush(out_);
-    if (!ReadLine(in_, &line)) return cancelled();
+    if (!ReadLine(&line)) return cancelled();
     if (line.empty()) {
       result.button = request.default_button;
       return result;
     }
-    const std::string wanted = app::LowerAscii(line);
+    if (const size_t number = ListNumber(line, buttons.size()); number > 0) {
+      result.button = buttons[number - 1]->id;
+      return result;
+    }
+    const std::string wanted = core::LowerAscii(line);
     for (const DialogItem* button : buttons) {
-      if (wanted == std::to_string(button->id) || wanted == app::LowerAscii(Plain(button->text))) {
+      if (wanted == core::LowerAscii(Plain(button->text))) {
         result.button = button->id;
         return result;
       }
@@ -137,16 +171,45 @@ DialogResult ConsoleView::ShowDialog(app::WindowHandle owner, const DialogReques
   }
 }
 
-void ConsoleView::OpenWindow(app::WindowHandle window, const DialogRequest& request) {
+bool ConsoleView::ReadLine(std::string* line) {
+  std::optional<std::string> next = input_.NextLine();
+  if (!next) return false;
+  *line = std::move(*next);
+  return true;
+}
+
+void ConsoleView::OpenWindow(ui::WindowHandle window, const DialogRequest& request) {
   std::fprintf(out_, "\n[%s] %s\n", request.caption.c_str(), request.JoinedText().c_str());
+  std::lock_guard lock(mutex_);
+  std::set<int>& bars = bars_[window];
+  bars.clear();
+  for (const DialogItem* bar : request.ItemsOf(ItemKind::kProgress)) bars.insert(bar->id);
 }
 
-void ConsoleView::SetItemText(app::WindowHandle window, int item_id, std::string_view text) {
-  std::fprintf(out_, "  %.*s\n", static_cast<int>(text.size()), text.data());
+void ConsoleView::SetItemText(ui::WindowHandle window, int item_id, std::string_view text) {
+  bool bar = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = bars_.find(window);
+    bar = it != bars_.end() && it->second.count(item_id) != 0;
+  }
+  if (!bar) {
+    std::fprintf(out_, "  %.*s\n", static_cast<int>(text.size()), text.data());
+    return;
+  }
+  const int position = ProgressPosition(text);
+  if (position < 0) return;  // hidden
+  constexpr int kCells = 20;
+  const int filled = position * kCells / kProgressRange;
+  std::fprintf(out_, "  [%s%s]\n", std::string(static_cast<size_t>(filled), '#').c_str(),
+               std::string(static_cast<size_t>(kCells - filled), ' ').c_str());
 }
 
-void ConsoleView::ShowWindow(app::WindowHandle window, bool visible) {}
+void ConsoleView::ShowWindow(ui::WindowHandle window, bool visible) {}
 
-void ConsoleView::CloseWindow(app::WindowHandle window) {}
+void ConsoleView::CloseWindow(ui::WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  bars_.erase(window);
+}
 
 }  // namespace kst::ui

@@ -1,9 +1,14 @@
 // A view for people without a display: dialogs are printed on the terminal
-// and answered by typing. End of input answers with the dialog's cancel answer.
+// and answered by typing, while the event loop keeps running. End of input,
+// or the loop told to quit, answers with the dialog's cancel answer.
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
 
+#include "ui/console_input.h"
 #include "ui/view.h"
 
 namespace kst::ui {
@@ -11,17 +16,22 @@ namespace kst::ui {
 class ConsoleView final : public View {
  public:
   // Streams are not owned; defaults are the process's stdin and stderr.
-  explicit ConsoleView(std::FILE* in = stdin, std::FILE* out = stderr) : in_(in), out_(out) {}
+  explicit ConsoleView(std::FILE* in = stdin, std::FILE* out = stderr) : input_(in), out_(out) {}
 
-  DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) override;
-  void OpenWindow(app::WindowHandle window, const DialogRequest& request) override;
-  void SetItemText(app::WindowHandle window, int item_id, std::string_view text) override;
-  void ShowWindow(app::WindowHandle window, bool visible) override;
-  void CloseWindow(app::WindowHandle window) override;
+  DialogResult ShowDialog(ui::WindowHandle owner, const DialogRequest& request) override;
+  void OpenWindow(ui::WindowHandle window, const DialogRequest& request) override;
+  void SetItemText(ui::WindowHandle window, int item_id, std::string_view text) override;
+  void ShowWindow(ui::WindowHandle window, bool visible) override;
+  void CloseWindow(ui::WindowHandle window) override;
 
  private:
-  std::FILE* in_;
+  // One answer line; false when there is none to wait for.
+  bool ReadLine(std::string* line);
+
+  ConsoleInput input_;
   std::FILE* out_;
+  std::mutex mutex_;
+  std::map<ui::WindowHandle, std::set<int>> bars_;  // progress items of the open windows
 };
 
 }  // namespace kst::ui

@@ -63,7 +63,7 @@ DialogRequest MessageBoxRequest(std::string_view text, std::string_view caption,
   return request;
 }
 
-int MessageBox(app::WindowHandle owner, std::string_view text, std::string_view caption,
+int MessageBox(ui::WindowHandle owner, std::string_view text, std::string_view caption,
                uint32_t flags) {
   const DialogRequest request = MessageBoxRequest(text, caption, flags);
   const DialogResult result = ShowDialog(owner, request);

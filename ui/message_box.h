@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/event_loop.h"
 #include "ui/dialog.h"
+#include "ui/event_loop.h"
 
 namespace kst::ui {
 
@@ -51,7 +51,7 @@ DialogRequest MessageBoxRequest(std::string_view text, std::string_view caption,
 // Shows a message box through the view in force and returns the button
 // pressed (IDOK, IDCANCEL, IDYES, IDNO ...). Blocks like the Windows call:
 // the event loop keeps running underneath while the view waits.
-int MessageBox(app::WindowHandle owner, std::string_view text, std::string_view caption,
+int MessageBox(ui::WindowHandle owner, std::string_view text, std::string_view caption,
                uint32_t flags);
 
 }  // namespace kst::ui

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/no_case.h"
+#include "core/no_case.h"
 #include "ui/json_line.h"
 
 namespace kst::ui {
@@ -29,7 +29,7 @@ struct Token {
 std::string ButtonKey(std::string_view label) {
   std::string out;
   for (const char c : label) {
-    if (c != '&') out += app::LowerAscii(c);
+    if (c != '&') out += core::LowerAscii(c);
   }
   return out;
 }
@@ -84,7 +84,7 @@ bool ButtonFromName(std::string_view name, int* id) {
       {"idok", IDOK},         {"idcancel", IDCANCEL}, {"idabort", IDABORT}, {"idretry", IDRETRY},
       {"idignore", IDIGNORE}, {"idyes", IDYES},       {"idno", IDNO},       {"ok", IDOK},
       {"cancel", IDCANCEL},   {"yes", IDYES},         {"no", IDNO}};
-  const std::string lower = app::LowerAscii(name);
+  const std::string lower = core::LowerAscii(name);
   for (const auto& entry : kNames) {
     if (lower == entry.name) {
       *id = entry.id;
@@ -102,6 +102,8 @@ struct ScriptedView::Rule {
   int button = 0;            // 0: the dialog's default button
   std::string button_label;  // set when the answer names a button by its label
   int radio = -1;
+  std::vector<int> radios;
+  std::vector<int> choices;
   std::vector<std::string> edits;
   std::vector<bool> checks;
   std::vector<int> selection;
@@ -116,7 +118,7 @@ struct ScriptedView::Rule {
           break;
         case MatchField::kDialog:
         case MatchField::kWindow:
-          if (!app::EqualNoCase(request.dialog, m.value)) return false;
+          if (!core::EqualNoCase(request.dialog, m.value)) return false;
           break;
         case MatchField::kCaption:
           if (request.caption != m.value) return false;
@@ -156,7 +158,7 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
       *problem = "unknown match \"" + text + "\"";
       return false;
     }
-    const std::string field = app::LowerAscii(text.substr(0, colon));
+    const std::string field = core::LowerAscii(text.substr(0, colon));
     Match match{MatchField::kAny, text.substr(colon + 1)};
     if (field == "dialog") {
       match.field = MatchField::kDialog;
@@ -177,7 +179,7 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
   for (auto it = arrow + 1; it != tokens.end(); ++it) {
     const std::string& text = it->text;
     const size_t eq = text.find('=');
-    const std::string key = app::LowerAscii(text.substr(0, eq));
+    const std::string key = core::LowerAscii(text.substr(0, eq));
     const std::string value = eq == std::string::npos ? "" : text.substr(eq + 1);
     int number = 0;
     if (eq == std::string::npos) {
@@ -195,7 +197,10 @@ bool ParseRule(std::string_view line, ScriptedView::Rule* rule, std::string* pro
       }
       ++buttons;
     } else if (key == "radio" && ParseInt(value, &number) && number >= 0) {
-      rule->radio = number;
+      if (rule->radio < 0) rule->radio = number;
+      rule->radios.push_back(number);
+    } else if (key == "choice" && ParseInt(value, &number) && number >= 0) {
+      rule->choices.push_back(number);
     } else if (key == "edit") {
       rule->edits.push_back(value);
     } else if (key == "check" && (value == "0" || value == "1")) {
@@ -223,6 +228,12 @@ JsonLine Describe(std::string_view event, const DialogRequest& request) {
       .String("caption", request.caption)
       .String("text", request.JoinedText())
       .Strings("buttons", request.ButtonLabels());
+  if (!request.background.empty()) line.String("background", request.background);
+  std::vector<std::string> rows;
+  for (const DialogItem* list : request.ItemsOf(ItemKind::kList)) {
+    rows.insert(rows.end(), list->rows.begin(), list->rows.end());
+  }
+  if (!rows.empty()) line.Strings("rows", rows);
   return line;
 }
 
@@ -334,7 +345,7 @@ int ResolveButton(const ScriptedView::Rule& rule, const DialogRequest& request) 
 
 }  // namespace
 
-DialogResult ScriptedView::ShowDialog(app::WindowHandle owner, const DialogRequest& request) {
+DialogResult ScriptedView::ShowDialog(ui::WindowHandle owner, const DialogRequest& request) {
   std::lock_guard lock(mutex_);
   DialogResult result;
   JsonLine line = Describe("dialog", request);
@@ -353,11 +364,19 @@ DialogResult ScriptedView::ShowDialog(app::WindowHandle owner, const DialogReque
   }
   result.button = button;
   result.radio = rule->radio;
+  result.radios = rule->radios;
+  result.choices = rule->choices;
   result.edits = rule->edits;
   result.checks = rule->checks;
   result.selection = rule->selection;
   line.Number("answer", result.button).Number("rule", rule->line);
   if (rule->radio >= 0) line.Number("radio", rule->radio);
+  if (rule->radios.size() > 1) {
+    line.Numbers("radios", std::vector<int64_t>(rule->radios.begin(), rule->radios.end()));
+  }
+  if (!rule->choices.empty()) {
+    line.Numbers("choices", std::vector<int64_t>(rule->choices.begin(), rule->choices.end()));
+  }
   if (!rule->edits.empty()) {
     // Passwords typed by a script stay out of the record.
     std::vector<std::string> shown = rule->edits;
@@ -378,12 +397,12 @@ DialogResult ScriptedView::ShowDialog(app::WindowHandle owner, const DialogReque
   return result;
 }
 
-std::string ScriptedView::WindowNameLocked(app::WindowHandle window) const {
+std::string ScriptedView::WindowNameLocked(ui::WindowHandle window) const {
   const auto it = window_names_.find(window);
   return it == window_names_.end() ? std::string() : it->second;
 }
 
-void ScriptedView::OpenWindow(app::WindowHandle window, const DialogRequest& request) {
+void ScriptedView::OpenWindow(ui::WindowHandle window, const DialogRequest& request) {
   int button = 0;
   {
     std::lock_guard lock(mutex_);
@@ -396,10 +415,10 @@ void ScriptedView::OpenWindow(app::WindowHandle window, const DialogRequest& req
     RecordLocked(line.str());
   }
   // Delivered like a click: the controller sees it when its loop next pumps.
-  if (button != 0) app::CurrentEventLoop().PostMessage(window, app::kWmCommand, button, 0);
+  if (button != 0) ui::CurrentEventLoop().PostMessage(window, ui::kWmCommand, button, 0);
 }
 
-void ScriptedView::SetItemText(app::WindowHandle window, int item_id, std::string_view text) {
+void ScriptedView::SetItemText(ui::WindowHandle window, int item_id, std::string_view text) {
   std::lock_guard lock(mutex_);
   RecordLocked(JsonLine()
                    .String("event", "text")
@@ -409,7 +428,7 @@ void ScriptedView::SetItemText(app::WindowHandle window, int item_id, std::strin
                    .str());
 }
 
-void ScriptedView::ShowWindow(app::WindowHandle window, bool visible) {
+void ScriptedView::ShowWindow(ui::WindowHandle window, bool visible) {
   std::lock_guard lock(mutex_);
   RecordLocked(JsonLine()
                    .String("event", visible ? "show" : "hide")
@@ -417,7 +436,7 @@ void ScriptedView::ShowWindow(app::WindowHandle window, bool visible) {
                    .str());
 }
 
-void ScriptedView::CloseWindow(app::WindowHandle window) {
+void ScriptedView::CloseWindow(ui::WindowHandle window) {
   std::lock_guard lock(mutex_);
   RecordLocked(
       JsonLine().String("event", "close").String("dialog", WindowNameLocked(window)).str());

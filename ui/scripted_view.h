@@ -48,11 +48,11 @@ class ScriptedView final : public View {
   // not be opened); with a file, read the file.
   std::vector<std::string> transcript() const;
 
-  DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) override;
-  void OpenWindow(app::WindowHandle window, const DialogRequest& request) override;
-  void SetItemText(app::WindowHandle window, int item_id, std::string_view text) override;
-  void ShowWindow(app::WindowHandle window, bool visible) override;
-  void CloseWindow(app::WindowHandle window) override;
+  DialogResult ShowDialog(ui::WindowHandle owner, const DialogRequest& request) override;
+  void OpenWindow(ui::WindowHandle window, const DialogRequest& request) override;
+  void SetItemText(ui::WindowHandle window, int item_id, std::string_view text) override;
+  void ShowWindow(ui::WindowHandle window, bool visible) override;
+  void CloseWindow(ui::WindowHandle window) override;
 
   struct Rule;
 
@@ -60,7 +60,7 @@ class ScriptedView final : public View {
   // Takes one use of the first rule that matches; nullptr when none does.
   const Rule* TakeRuleLocked(const DialogRequest& request, bool window);
   void RecordLocked(const std::string& line);
-  std::string WindowNameLocked(app::WindowHandle window) const;
+  std::string WindowNameLocked(ui::WindowHandle window) const;
 
   // Guards everything below.
   mutable std::mutex mutex_;
@@ -68,7 +68,7 @@ class ScriptedView final : public View {
   std::vector<std::string> errors_;
   std::FILE* transcript_file_ = nullptr;
   std::vector<std::string> transcript_;
-  std::map<app::WindowHandle, std::string> window_names_;
+  std::map<ui::WindowHandle, std::string> window_names_;
 };
 
 }  // namespace kst::ui

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/console_view.h"
+#include "ui/front_end.h"
 #include "ui/scripted_view.h"
 
 namespace kst::ui {
@@ -18,6 +19,26 @@ std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
+
+// The front end's view lives as long as the process; this one only passes on.
+class DisplayView final : public View {
+ public:
+  explicit DisplayView(View& view) : view_(view) {}
+  DialogResult ShowDialog(WindowHandle owner, const DialogRequest& request) override {
+    return view_.ShowDialog(owner, request);
+  }
+  void OpenWindow(WindowHandle window, const DialogRequest& request) override {
+    view_.OpenWindow(window, request);
+  }
+  void SetItemText(WindowHandle window, int item_id, std::string_view text) override {
+    view_.SetItemText(window, item_id, text);
+  }
+  void ShowWindow(WindowHandle window, bool visible) override { view_.ShowWindow(window, visible); }
+  void CloseWindow(WindowHandle window) override { view_.CloseWindow(window); }
+
+ private:
+  View& view_;
+};
 
 }  // namespace
 
@@ -36,6 +57,10 @@ std::unique_ptr<View> ViewFromEnvironment() {
     }
     return view;
   }
+  if (DisplayWanted()) {
+    if (FrontEnd* front_end = DisplayFrontEnd()) return std::make_unique<DisplayView>(front_end->Dialogs());
+    return std::make_unique<ConsoleView>();
+  }
   if (!kind.empty() && kind != "console") {
     std::fprintf(stderr, "KESTREL_UI=%s is not known here; using the console\n", kind.c_str());
   }
@@ -46,7 +71,10 @@ namespace {
 
 View& DefaultView() {
   // Lives for the whole process, like the windows it stands for.
-  static View* view = ViewFromEnvironment().release();
+  static View* view = [] {
+    if (FrontEnd* front_end = DisplayFrontEnd()) return &front_end->Dialogs();
+    return ViewFromEnvironment().release();
+  }();
   return *view;
 }
 
@@ -59,7 +87,7 @@ View& CurrentView() {
 
 void SetView(View* view) { g_installed.store(view); }
 
-DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) {
+DialogResult ShowDialog(ui::WindowHandle owner, const DialogRequest& request) {
   return CurrentView().ShowDialog(owner, request);
 }
 

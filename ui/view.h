@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/event_loop.h"
 #include "ui/dialog.h"
+#include "ui/event_loop.h"
 
 namespace kst::ui {
 
@@ -20,17 +20,18 @@ class View {
  public:
   virtual ~View() = default;
   // Shows a modal dialog (message boxes too) owned by `owner` (0: none).
-  virtual DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request) = 0;
-  virtual void OpenWindow(app::WindowHandle window, const DialogRequest& request) = 0;
-  virtual void SetItemText(app::WindowHandle window, int item_id, std::string_view text) = 0;
-  virtual void ShowWindow(app::WindowHandle window, bool visible) = 0;
-  virtual void CloseWindow(app::WindowHandle window) = 0;
+  virtual DialogResult ShowDialog(ui::WindowHandle owner, const DialogRequest& request) = 0;
+  virtual void OpenWindow(ui::WindowHandle window, const DialogRequest& request) = 0;
+  virtual void SetItemText(ui::WindowHandle window, int item_id, std::string_view text) = 0;
+  virtual void ShowWindow(ui::WindowHandle window, bool visible) = 0;
+  virtual void CloseWindow(ui::WindowHandle window) = 0;
 };
 
 // The view in force: the one installed with SetView, else the one the
 // environment chooses (docs/ui.md): KESTREL_UI=scripted with
-// KESTREL_UI_SCRIPT and KESTREL_UI_TRANSCRIPT, or KESTREL_UI=console (also
-// the default when no front end is linked). Not owned; nullptr restores.
+// KESTREL_UI_SCRIPT and KESTREL_UI_TRANSCRIPT, KESTREL_UI=qt (also the
+// default on a display), or KESTREL_UI=console (the default otherwise, and
+// whenever the display front end cannot start). Not owned; nullptr restores.
 View& CurrentView();
 void SetView(View* view);
 
@@ -38,6 +39,6 @@ void SetView(View* view);
 std::unique_ptr<View> ViewFromEnvironment();
 
 // Shortcut: CurrentView().ShowDialog.
-DialogResult ShowDialog(app::WindowHandle owner, const DialogRequest& request);
+DialogResult ShowDialog(ui::WindowHandle owner, const DialogRequest& request);
 
 }  // namespace kst::ui

@@ -57,7 +57,7 @@ std::optional<std::string> GetText(const std::string& host, const char* name, bo
 
 uint32_t ParseHiddenSystem(const std::string& text) {
   return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16)) &
-         (kAttrHidden | kAttrSystem);
+         (kAttrReadOnly | kAttrHidden | kAttrSystem);
 }
 
 DosState ReadSidecar(const struct stat& st) {
@@ -82,14 +82,7 @@ uint32_t WriteSidecar(const struct stat& st, const DosState& state) {
   std::ostringstream text;
   if (state.hidden_system) text << "0x" << std::hex << state.hidden_system << std::dec << "\n";
   if (state.archive_cleared_at) text << "archive=" << *state.archive_cleared_at << "\n";
-  std::string tmp = path + ".new";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << text.str();
-    if (!out.flush()) return kErrorAccessDenied;
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) return Win32ErrorFromErrno(errno);
-  return kErrorSuccess;
+  return HostReplacement::WriteWhole(path, text.str(), false);
 }
 
 // Sets or removes one attribute text; -1 when the file system has none.
@@ -179,7 +172,10 @@ bool SetFileAttributes(std::string_view path, uint32_t attributes) {
   // Extended attributes need write permission for anyone but root, so a
   // read-only file is opened up first and closed again at the end.
   mode_t final_mode = st.st_mode & 07777;
-  if (attributes & kAttrReadOnly) {
+  // A folder's read-only bit marks it for the shell and never stops files
+  // being made in it, so it is kept with the other DOS bits, not as a mode.
+  const bool folder = S_ISDIR(st.st_mode);
+  if ((attributes & kAttrReadOnly) && !folder) {
     final_mode &= ~static_cast<mode_t>(0222);
   } else if (files_host::IsReadOnlyMode(st)) {
     final_mode |= S_IWUSR;
@@ -189,7 +185,7 @@ bool SetFileAttributes(std::string_view path, uint32_t attributes) {
     return files_host::FailErrno(errno);
   }
   files_host::DosState state;
-  state.hidden_system = attributes & (kAttrHidden | kAttrSystem);
+  state.hidden_system = attributes & (kAttrHidden | kAttrSystem | (folder ? kAttrReadOnly : 0));
   if (!S_ISDIR(st.st_mode) && !(attributes & kAttrArchive)) {
     state.archive_cleared_at = files_host::MtimeNs(st);
   }

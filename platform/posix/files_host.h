@@ -146,6 +146,53 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
 uint32_t CopyHostFile(const HostFile& from, const std::string& to_host, bool replace,
                       bool write_through);
 
+// --- Atomic replacement (files_replace_posix.cpp) ---
+
+// New content for a host file, written beside it under a temporary name of
+// the form IsTemporaryFileName knows and renamed over it when complete. A
+// temporary on an emulated drive is registered as open for writing, so "in
+// use" sees it and our own deletes leave it alone while its writer lives.
+class HostReplacement {
+ public:
+  HostReplacement() = default;
+  ~HostReplacement() { Abandon(); }
+  HostReplacement(const HostReplacement&) = delete;
+  HostReplacement& operator=(const HostReplacement&) = delete;
+
+  // Creates the temporary beside `target`, exclusively and without following
+  // links. With `fixed_tag` (16 hex digits) the name is fixed: the caller
+  // serialises the writers of that name, and a leftover of a crash goes
+  // first. `registered`: a file of the emulated drives, which takes part in
+  // share modes and the attribute store (not the prefix's own files, which
+  // may be written before any prefix is in force). 0 or the Win32 error.
+  uint32_t Begin(const std::string& target, std::string_view fixed_tag = {},
+                 bool registered = true);
+  uint32_t Write(const void* data, size_t size);
+  // With `durable`, the data reaches the device before the rename and the
+  // rename before the return. Without `replace`, an existing target fails
+  // it with 80. On failure the temporary stays for another try or Abandon.
+  // 0 or the Win32 error.
+  uint32_t Commit(bool durable, bool replace = true);
+  void Abandon();
+
+  int fd() const { return fd_; }
+  const std::string& temp() const { return temp_; }
+
+  // Begin, Write and Commit in one, for the prefix's own small files (not
+  // registered). 0 or the Win32 error; 80 for an existing target when
+  // `replace` is false.
+  static uint32_t WriteWhole(const std::string& target, std::string_view bytes, bool durable,
+                             bool replace = true);
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  uint64_t written_ = 0;
+  uint64_t flushing_from_ = 0;  // where the writeback not yet started begins
+  bool registered_ = true;
+};
+
 // --- Operations at the next restart (files_pending_posix.cpp) ---
 
 // Appends one operation to PendingFileRenameOperations; an empty `to`

@@ -28,7 +28,9 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
   if (!Resolve(path, &file)) return false;
   if (file.win.parts.empty()) return Fail(kErrorAccessDenied);  // a drive root
   if (file.exists) {
-    if (file.is_dir()) return Fail(kErrorAccessDenied);
+    // Pipes, sockets and device nodes are no files a Windows drive holds;
+    // opening a pipe would also wait for a writer.
+    if (!S_ISREG(file.st.st_mode)) return Fail(kErrorAccessDenied);
     if (disposition == Disposition::kCreateNew) return Fail(kErrorFileExists);
     // Root ignores permission bits; read-only must hold for it too.
     if (((bits & kAccessWrite) || truncates) && IsReadOnlyMode(file.st)) {
@@ -46,7 +48,9 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
     }
   }
 
-  int flags = O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0);
+  // O_NONBLOCK: a pipe put in the file's place since the look above must
+  // not block the open; it is refused below.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : 0);
   if (disposition == Disposition::kCreateNew) flags |= O_CREAT | O_EXCL;
   if (disposition == Disposition::kCreateAlways || disposition == Disposition::kOpenAlways) {
     flags |= O_CREAT;
@@ -71,7 +75,11 @@ bool OpenHostFile(std::string_view path, uint32_t access, uint32_t share, Dispos
   }
   bool created = !file.exists;
   struct stat st;
-  fstat(fd, &st);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Fail(kErrorAccessDenied);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   uint32_t share_error = RegisterShare(fd, st, bits, share, guard.has_value());
   if (!share_error && exclusive_existing && !created && HeldByOtherProcess(st)) {
     share_error = kErrorSharingViolation;

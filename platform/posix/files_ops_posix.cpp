@@ -16,11 +16,6 @@ namespace kst::platform {
 namespace files_host {
 namespace {
 
-std::string ParentOf(const std::string& host) {
-  size_t slash = host.rfind('/');
-  return slash == 0 ? "/" : host.substr(0, slash);
-}
-
 bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -41,60 +36,34 @@ uint32_t CopyHostFile(const HostFile& from, const std::string& to_host, bool rep
     close(in);
     return err;
   }
-  std::string temp = ParentOf(to_host) + "/.kst-copy-XXXXXX";
-  int out = mkstemp(temp.data());
-  if (out < 0) {
-    int err = errno;
-    close(in);
-    return err == ENOENT ? kErrorPathNotFound : Win32ErrorFromErrno(err);
-  }
-  uint32_t result = kErrorSuccess;
+  HostReplacement copy;
+  uint32_t result = copy.Begin(to_host);
   std::vector<char> buffer(1 << 16);
-  for (;;) {
+  while (!result) {
     ssize_t n = read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = Win32ErrorFromErrno(errno);
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = write(out, buffer.data() + off, static_cast<size_t>(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        result = Win32ErrorFromErrno(errno);
-        break;
-      }
-      off += w;
-    }
-    if (result) break;
+    if (n < 0) result = Win32ErrorFromErrno(errno);
+    if (n <= 0) break;
+    result = copy.Write(buffer.data(), static_cast<size_t>(n));
   }
   close(in);
   // The last write time travels with the data; the copy is new, so it is
   // archive-worthy, and it keeps the hidden/system bits and read-only mode.
   struct timespec times[2] = {{0, UTIME_NOW}, from.st.st_mtim};
-  if (!result && futimens(out, times) != 0) result = Win32ErrorFromErrno(errno);
-  // Replacing user data: the new bytes reach the disk before the old go.
-  if (!result && (replace || write_through) && fsync(out) != 0) result = Win32ErrorFromErrno(errno);
+  if (!result && futimens(copy.fd(), times) != 0) result = Win32ErrorFromErrno(errno);
   struct stat out_st {};
-  bool have_out_st = !result && fstat(out, &out_st) == 0;
+  if (!result && fstat(copy.fd(), &out_st) != 0) result = Win32ErrorFromErrno(errno);
   if (!result) {
     DosState state;
     state.hidden_system = ReadDosState(from.host, from.st).hidden_system;
-    if (state.hidden_system) result = WriteDosState(temp, out_st, state);
+    if (state.hidden_system) result = WriteDosState(copy.temp(), out_st, state);
   }
-  if (!result && fchmod(out, from.st.st_mode & 07777) != 0) result = Win32ErrorFromErrno(errno);
-  close(out);
-  if (!result) {
-    int rc = replace
-                 ? rename(temp.c_str(), to_host.c_str())
-                 : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to_host.c_str(), RENAME_NOREPLACE);
-    if (rc != 0) result = errno == EEXIST ? kErrorFileExists : Win32ErrorFromErrno(errno);
+  if (!result && fchmod(copy.fd(), from.st.st_mode & 07777) != 0) {
+    result = Win32ErrorFromErrno(errno);
   }
-  if (result) {
-    unlink(temp.c_str());
-    if (have_out_st) ForgetDosState(out_st);
-  }
+  // Replacing user data: the new bytes reach the disk before the old go.
+  // On failure the temporary goes with `copy`, and its attributes with it.
+  if (!result) result = copy.Commit(replace || write_through, replace);
   return result;
 }
 
@@ -134,7 +103,9 @@ bool RemoveDirectory(std::string_view path) {
   if (!files_host::Resolve(path, &dir)) return false;
   if (!dir.exists) return Fail(dir.MissingError());
   if (!dir.is_dir()) return Fail(kErrorDirectory);
-  if (dir.win.parts.empty() || files_host::IsReadOnlyMode(dir.st)) return Fail(kErrorAccessDenied);
+  if (dir.win.parts.empty() || files_host::IsReadOnlyMode(dir.st) ||
+      (files_host::ReadDosState(dir.host, dir.st).hidden_system & kAttrReadOnly))
+    return Fail(kErrorAccessDenied);
   // A linked folder goes as a junction does: the link, never its target.
   struct stat link_st;
   if (lstat(dir.host.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
@@ -214,8 +185,9 @@ bool MoveHost(std::string_view from, std::string_view to, uint32_t flags) {
   if (err == EEXIST) return Fail(kErrorAlreadyExists);
   if (err != EXDEV) return files_host::FailErrno(err);
   if (!(flags & kMoveCopyAllowed) || source.is_dir()) return Fail(kErrorNotSameDevice);
-  if (uint32_t copy_err =
-          files_host::CopyHostFile(source, to_host, replacing, (flags & kMoveWriteThrough) != 0)) {
+  // The source goes once the copy is in place, so the copy reaches the
+  // device first, write-through asked for or not.
+  if (uint32_t copy_err = files_host::CopyHostFile(source, to_host, replacing, true)) {
     return Fail(copy_err);
   }
   if (unlink(source.host.c_str()) != 0) return files_host::FailErrno(errno);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -166,6 +167,41 @@ uint32_t CheckShare(const std::string& host, const struct stat& st, uint32_t acc
 
 }  // namespace files_host
 
+OpenFilesSnapshot OpenFilesSnapshot::Take() {
+  OpenFilesSnapshot snapshot;
+  auto add = [&snapshot](const std::string& link) {
+    struct stat st;
+    if (stat(link.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      snapshot.held_.emplace_back(static_cast<uint64_t>(st.st_dev),
+                                  static_cast<uint64_t>(st.st_ino));
+  };
+  if (DIR* proc = opendir("/proc")) {
+    while (struct dirent* e = readdir(proc)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      const std::string base = std::string("/proc/") + e->d_name;
+      add(base + "/exe");
+      const std::string fd_dir = base + "/fd";
+      DIR* fds = opendir(fd_dir.c_str());
+      if (!fds) continue;
+      while (struct dirent* f = readdir(fds)) {
+        if (f->d_name[0] != '.') add(fd_dir + "/" + f->d_name);
+      }
+      closedir(fds);
+    }
+    closedir(proc);
+  }
+  std::sort(snapshot.held_.begin(), snapshot.held_.end());
+  return snapshot;
+}
+
+bool OpenFilesSnapshot::Holds(std::string_view path) const {
+  files_host::HostFile file;
+  if (!files_host::Resolve(path, &file) || !file.exists) return false;
+  return std::binary_search(
+      held_.begin(), held_.end(),
+      std::pair{static_cast<uint64_t>(file.st.st_dev), static_cast<uint64_t>(file.st.st_ino)});
+}
+
 bool IsFileInUse(std::string_view path) {
   files_host::HostFile file;
   if (!files_host::Resolve(path, &file)) return false;
@@ -173,12 +209,22 @@ bool IsFileInUse(std::string_view path) {
     SetLastError(file.MissingError());
     return false;
   }
-  // Our own opens answer without walking /proc.
+  // Our own opens answer without walking /proc; so does a write lease,
+  // which the host grants only while no other descriptor of the file exists.
   int fd = open(file.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     bool ours = files_host::Locked(fd, files_host::kLockBase, 6);
+    int lease = -1;
+    int lease_errno = 0;
+    if (!ours && S_ISREG(file.st.st_mode)) {
+      lease = fcntl(fd, F_SETLEASE, F_WRLCK);
+      lease_errno = errno;
+      if (lease == 0) fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
     close(fd);
     if (ours) return true;
+    if (lease == 0) return false;
+    if (lease_errno == EAGAIN) return true;
   }
   return files_host::AnyProcessHolds(file.st);
 }

@@ -1,5 +1,6 @@
 // The C-runtime stream modes over CreateFile, so streams take part in the
 // share modes like the runtime's own fopen (which shares read and write).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,23 @@ bool FlushStreamToDisk(std::FILE* stream) {
   if (!stream) return files_host::Fail(kErrorInvalidHandle);
   if (std::fflush(stream) != 0 || fsync(fileno(stream)) != 0) return files_host::FailErrno(errno);
   return true;
+}
+
+bool FlushVolume(std::string_view path) {
+  files_host::HostFile file;
+  if (!files_host::Resolve(path, &file)) return false;
+  std::string host = file.host;
+  // The nearest folder that exists stands for the volume.
+  while (host.size() > 1 && access(host.c_str(), F_OK) != 0) {
+    const size_t slash = host.rfind('/');
+    host.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+  }
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return files_host::FailErrno(errno);
+  const bool ok = syncfs(fd) == 0;
+  const int error = errno;
+  close(fd);
+  return ok ? true : files_host::FailErrno(error);
 }
 
 }  // namespace kst::platform

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
+#include "platform/posix/files_host.h"
 #include "platform/win_error.h"
 
 namespace kst::platform {
@@ -50,31 +52,14 @@ bool MakeLink(const std::string& target, const std::string& link, std::string* e
   return FailErrno(errno, "cannot create link " + link, error);
 }
 
-// Writes `text` to a temporary file beside `path`, flushes it, then either
-// links it into place (fails when `path` exists) or renames it over `path`.
+// Writes `text` under a temporary name beside `path` and puts it in place
+// when complete: only where nothing is yet (`exclusive`), or over the old file.
 bool WriteFileAtomically(const std::string& path, const std::string& text, bool exclusive,
                          std::string* error) {
-  const std::string tmp = path + ".new";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return FailErrno(errno, "cannot write " + tmp, error);
-  ssize_t written = write(fd, text.data(), text.size());
-  int err = written == static_cast<ssize_t>(text.size()) ? 0 : (written < 0 ? errno : ENOSPC);
-  if (!err && fsync(fd) != 0) err = errno;
-  close(fd);
-  if (!err && (exclusive ? link(tmp.c_str(), path.c_str()) : rename(tmp.c_str(), path.c_str())))
-    err = errno;
-  unlink(tmp.c_str());
-  if (err == EEXIST) return Fail(kErrorAlreadyExists, path + ": already exists", error);
-  if (err) return FailErrno(err, "cannot write " + path, error);
+  const uint32_t code = files_host::HostReplacement::WriteWhole(path, text, true, !exclusive);
+  if (code == kErrorFileExists) return Fail(kErrorAlreadyExists, path + ": already exists", error);
+  if (code) return Fail(code, "cannot write " + path + ": " + SystemErrorMessage(code), error);
   return true;
-}
-
-bool IsValidUserName(const std::string& user) {
-  if (user.empty() || user.size() > 20 || user == "." || user == "..") return false;
-  for (unsigned char ch : user) {
-    if (ch < 0x20 || std::strchr("\\/:*?\"<>|[]=;,+", ch)) return false;
-  }
-  return user.back() != '.' && user.back() != ' ';
 }
 
 }  // namespace
@@ -83,8 +68,10 @@ bool CreateMachine(const CreateMachineOptions& options, std::string* error) {
   MachineInfo info;
   if (!OsVersionFromName(options.os, &info.os))
     return Fail(kErrorInvalidParameter, "unknown OS \"" + options.os + "\"", error);
-  if (!IsValidUserName(options.user))
-    return Fail(kErrorInvalidParameter, "bad user name \"" + options.user + "\"", error);
+  if (!IsValidUserName(options.user)) {
+    return Fail(kErrorInvalidParameter,
+                "bad user name \"" + options.user + "\": " + kUserNameRule, error);
+  }
   if (options.prefix.empty()) return Fail(kErrorInvalidParameter, "no prefix folder given", error);
 
   std::error_code ec;
@@ -105,12 +92,34 @@ bool CreateMachine(const CreateMachineOptions& options, std::string* error) {
   // Z: is the whole host. As a network drive it stays out of the walks that
   // visit every fixed drive (recycle bins, full scans).
   info.drives = {{'C', DriveType::kFixed}, {'Z', DriveType::kRemote}};
+  for (const ExtraDrive& extra : options.drives) {
+    for (const DriveInfo& known : info.drives) {
+      if (known.letter == extra.drive.letter)
+        return Fail(kErrorInvalidParameter,
+                    std::string("drive ") + extra.drive.letter + ": given twice", error);
+    }
+    info.drives.push_back(extra.drive);
+  }
+  std::sort(info.drives.begin(), info.drives.end(),
+            [](const DriveInfo& a, const DriveInfo& b) { return a.letter < b.letter; });
 
   for (const char* sub : {"/dosdevices", "/drive_c", "/run"}) {
     if (!MakeFolder(prefix + sub, error)) return false;
   }
-  for (const auto& [target, link] :
-       {std::pair{"../drive_c", "/dosdevices/c:"}, std::pair{"/", "/dosdevices/z:"}}) {
+  std::vector<std::pair<std::string, std::string>> links = {{"../drive_c", "/dosdevices/c:"},
+                                                             {"/", "/dosdevices/z:"}};
+  for (const ExtraDrive& extra : options.drives) {
+    const char lower = static_cast<char>(extra.drive.letter - 'A' + 'a');
+    std::string target = extra.host_folder;
+    if (target.empty()) {
+      target = std::string("../drive_") + lower;
+      if (!MakeFolder(prefix + "/drive_" + lower, error)) return false;
+    } else if (!fs::is_directory(target, ec)) {
+      return Fail(kErrorPathNotFound, target + ": no such folder", error);
+    }
+    links.push_back({target, std::string("/dosdevices/") + lower + ":"});
+  }
+  for (const auto& [target, link] : links) {
     if (!fs::is_symlink(prefix + link, ec) && !MakeLink(target, prefix + link, error)) return false;
   }
   for (const std::string& folder : machine_internal::FreshInstallFolders(info)) {

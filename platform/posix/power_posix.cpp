@@ -10,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/power.h"
+#include "platform/posix/files_host.h"
 #include "platform/win_error.h"
 
 namespace kst::platform {
@@ -27,20 +28,10 @@ bool Record(const char* word) {
     return false;
   }
   // Written beside and renamed, so a reader never sees half a word.
-  const std::string path = RequestPath();
-  const std::string tmp = path + ".tmp." + std::to_string(getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    SetLastError(Win32ErrorFromErrno(errno));
-    return false;
-  }
-  bool ok = std::fprintf(f, "%s\n", word) > 0;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (fsync(fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    SetLastError(Win32ErrorFromErrno(errno));
-    std::remove(tmp.c_str());
+  const uint32_t error =
+      files_host::HostReplacement::WriteWhole(RequestPath(), std::string(word) + "\n", true);
+  if (error) {
+    SetLastError(error);
     return false;
   }
   return true;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/processes.h"
 #include "platform/win_error.h"
 
@@ -47,6 +48,33 @@ std::string CommandName(const std::string& pid_dir) {
   return stat.substr(open + 1, close - open - 1);
 }
 
+// A program started for another machine prefix runs on that machine, not
+// this one; without this, parallel machines would see each other's threats.
+bool OnAnotherMachine(const std::string& pid_dir, const std::string& own_prefix) {
+  std::ifstream in(pid_dir + "/environ", std::ios::binary);
+  constexpr std::string_view kVariable = "KESTREL_PREFIX=";
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (!entry.starts_with(kVariable)) continue;
+    std::string prefix = entry.substr(kVariable.size());
+    if (prefix == own_prefix) return false;
+    char* real = realpath(prefix.c_str(), nullptr);
+    if (!real) return true;
+    const bool other = own_prefix != real;
+    std::free(real);
+    return other;
+  }
+  return false;
+}
+
+std::string CanonicalPrefix() {
+  const std::string prefix = PrefixDir();
+  char* real = realpath(prefix.c_str(), nullptr);
+  if (!real) return prefix;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
 }  // namespace
 
 std::string OwnModulePath() {
@@ -73,6 +101,7 @@ std::string ModulePathOf(const void* address) {
 
 std::vector<ProcessEntry> ProcessSnapshot() {
   std::vector<ProcessEntry> out;
+  const std::string own_prefix = CanonicalPrefix();
   DIR* proc = opendir("/proc");
   if (!proc) {
     SetLastError(Win32ErrorFromErrno(errno));
@@ -83,6 +112,7 @@ std::vector<ProcessEntry> ProcessSnapshot() {
     unsigned long pid = std::strtoul(entry->d_name, &end, 10);
     if (*end || end == entry->d_name || pid == 0 || pid > 0xFFFFFFFFul) continue;
     const std::string dir = std::string("/proc/") + entry->d_name;
+    if (OnAnotherMachine(dir, own_prefix)) continue;
     ProcessEntry process;
     process.pid = static_cast<uint32_t>(pid);
     if (std::optional<std::string> exe = ReadLink(dir + "/exe")) {
@@ -99,6 +129,8 @@ std::vector<ProcessEntry> ProcessSnapshot() {
 }
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
 
 bool TerminateProcess(uint32_t pid, uint32_t exit_code) {
   // 0 and ids that turn negative as pid_t would name process groups or every

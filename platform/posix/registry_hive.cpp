@@ -47,6 +47,9 @@ enum Stmt {
   kSubtreeKeys,
   kGetSddl,
   kSetSddl,
+  kDescriptorChain,
+  kSubtreeGuarded,
+  kSubtreeDescriptors,
   kGetValue,
   kValueAt,
   kValues,
@@ -70,6 +73,12 @@ constexpr const char* kSql[kStmtCount] = {
     "DELETE FROM keys WHERE path>?1 AND (?2 IS NULL OR path<?2)",
     "SELECT sddl FROM keys WHERE id=?1",
     "UPDATE keys SET sddl=?2 WHERE id=?1",
+    "WITH RECURSIVE up(id, parent, sddl, depth) AS"
+    " (SELECT id, parent, sddl, 0 FROM keys WHERE id=?1 UNION ALL"
+    " SELECT k.id, k.parent, k.sddl, up.depth + 1 FROM keys k JOIN up ON k.id=up.parent)"
+    " SELECT depth, sddl FROM up WHERE sddl IS NOT NULL ORDER BY depth",
+    "SELECT 1 FROM keys WHERE path>?1 AND (?2 IS NULL OR path<?2) AND sddl IS NOT NULL LIMIT 1",
+    "SELECT path, sddl FROM keys WHERE path>?1 AND (?2 IS NULL OR path<?2) ORDER BY path",
     "SELECT name, type, data FROM vals WHERE key=?1 AND fold=?2",
     "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2",
     "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id",
@@ -443,6 +452,38 @@ bool Txn::GetSddl(int64_t key, std::string* sddl) {
 
 void Txn::SetSddl(int64_t key, std::string_view sddl) {
   Query(this, kSetSddl).Int(1, key).Text(2, sddl).Exec();
+}
+
+std::vector<std::pair<int, std::string>> Txn::DescriptorChain(int64_t key) {
+  std::vector<std::pair<int, std::string>> chain;
+  if (!conn_ || key <= 0) return chain;
+  Query q(this, kDescriptorChain);
+  q.Int(1, key);
+  while (q.Step()) chain.emplace_back(static_cast<int>(q.ColumnInt(0)), q.ColumnText(1));
+  return chain;
+}
+
+std::vector<Txn::KeyDescriptor> Txn::SubtreeDescriptors(std::string_view fold_path) {
+  std::vector<KeyDescriptor> found;
+  if (!conn_) return found;
+  std::string low = fold_path.empty() ? std::string() : std::string(fold_path) + "\\";
+  std::string high = std::string(fold_path) + "]";
+  {
+    Query q(this, kSubtreeGuarded);
+    q.Text(1, low);
+    if (!fold_path.empty()) q.Text(2, high);
+    if (!q.Step()) return found;
+  }
+  Query q(this, kSubtreeDescriptors);
+  q.Text(1, low);
+  if (!fold_path.empty()) q.Text(2, high);
+  while (q.Step()) {
+    KeyDescriptor& key = found.emplace_back();
+    key.fold_path = q.ColumnText(0);
+    key.has_sddl = !q.ColumnIsNull(1);
+    if (key.has_sddl) key.sddl = q.ColumnText(1);
+  }
+  return found;
 }
 
 bool Txn::GetValue(int64_t key, std::string_view fold, RegValue* out) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
@@ -55,6 +56,17 @@ class Txn {
   // False when the key has no descriptor of its own.
   bool GetSddl(int64_t key, std::string* sddl);
   void SetSddl(int64_t key, std::string_view sddl);
+  // The descriptors of the key and its ancestors that have one, nearest
+  // first, with their distance from the key (0: its own).
+  std::vector<std::pair<int, std::string>> DescriptorChain(int64_t key);
+  // Every key below fold_path with its descriptor, parents before children;
+  // empty when none of them has a descriptor of its own.
+  struct KeyDescriptor {
+    std::string fold_path;
+    bool has_sddl = false;
+    std::string sddl;
+  };
+  std::vector<KeyDescriptor> SubtreeDescriptors(std::string_view fold_path);
 
   bool GetValue(int64_t key, std::string_view fold, RegValue* out);
   // Values in creation order: the index-th one (false past the end), or all.

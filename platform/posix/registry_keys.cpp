@@ -49,6 +49,7 @@ uint32_t ListSubkeys(const RegKey& key, std::vector<std::string>* names) {
 // Shared by RegDeleteKey and RegDeleteTree: removes `path` (or, with
 // keep_top, only what is below it) from every hive that has it.
 uint32_t DeleteFromHives(RegRoot root, const std::string& path, bool tree, bool keep_top) {
+  uint32_t granted = 0;
   regview::Presence where;
   if (uint32_t error = regview::Locate(root, path, &where)) return error;
   if (!where.any()) return kErrorFileNotFound;
@@ -66,6 +67,10 @@ uint32_t DeleteFromHives(RegRoot root, const std::string& path, bool tree, bool 
     });
     if (error) return error;
     if (has_subkeys) return kErrorAccessDenied;
+  }
+  if (uint32_t error = tree ? regview::CheckTreeDeletable(root, path, keep_top)
+                            : regview::KeyRights(root, path, kDelete, &granted)) {
+    return error;
   }
   const std::string fold = regview::HiveFoldPath(root, path);
   for (Hive hive : regview::HivesOf(root)) {
@@ -107,7 +112,9 @@ uint32_t RegOpenKey(const RegKey& parent, std::string_view subkey, uint32_t acce
     return error ? error : kErrorFileNotFound;
   }
   if (uint32_t error = CheckOpenAccess(where, access)) return error;
-  *out = RegKey(parent.root(), path, access);
+  uint32_t granted = access;
+  if (uint32_t error = regview::KeyRights(parent.root(), path, access, &granted)) return error;
+  *out = RegKey(parent.root(), path, granted);
   return kErrorSuccess;
 }
 
@@ -128,14 +135,19 @@ uint32_t RegCreateKey(const RegKey& parent, std::string_view subkey, uint32_t ac
     if (uint32_t error = regview::CheckWritable(target)) return error;
     const bool may_create = regview::Allows(parent, kKeyCreateSubKey);
     const std::vector<std::string> names = regview::HiveNames(root, path);
-    uint32_t error = reghive::Run(
-        target, true, [&](Txn& txn) { return regview::CreatePath(txn, names, may_create, &made); });
+    uint32_t error = reghive::Run(target, true, [&](Txn& txn) {
+      if (uint32_t denied = regview::CheckCreateUnder(txn, names)) return denied;
+      return regview::CreatePath(txn, names, may_create, &made);
+    });
     if (error) return error;
   } else if (uint32_t error = CheckOpenAccess(where, access)) {
     return error;
   }
+  // A new key takes its security from above, so its rights are checked too.
+  uint32_t granted = access;
+  if (uint32_t error = regview::KeyRights(root, path, access, &granted)) return error;
   if (created) *created = made;
-  *out = RegKey(root, path, access);
+  *out = RegKey(root, path, granted);
   return kErrorSuccess;
 }
 

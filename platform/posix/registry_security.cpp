@@ -3,6 +3,7 @@
 #include "platform/posix/registry_view.h"
 #include "platform/registry.h"
 #include "platform/registry_sddl.h"
+#include "platform/security.h"
 #include "platform/win_error.h"
 
 namespace kst::platform {
@@ -29,7 +30,9 @@ uint32_t RegSetKeySecurity(const RegKey& key, std::string_view sddl) {
   if (!key.is_open()) return kErrorInvalidHandle;
   if (!regview::Allows(key, kWriteDac)) return kErrorAccessDenied;
   std::string merged;
-  if (!regsddl::MergeSddl("", sddl, &merged)) return kErrorInvalidParameter;
+  SecurityDescriptor parsed;
+  if (!regsddl::MergeSddl("", sddl, &merged) || !ParseSecurityDescriptor(sddl, &parsed))
+    return kErrorInvalidParameter;
   regview::Presence where;
   if (uint32_t error = regview::Locate(key.root(), key.path(), &where)) return error;
   if (!where.any()) return regview::MissingKey(key.path(), kErrorFileNotFound);

@@ -34,6 +34,22 @@ bool WantsWrite(uint32_t access);
 // 5 when this user may not change `hive` (HKLM needs the administrator flag).
 uint32_t CheckWritable(Hive hive);
 
+// Key security in force. A key with no descriptor of its own takes its
+// owner and inheritable access entries from the nearest ancestor that has
+// one; where no key up to the root has one, only handle rights and the
+// administrator flag apply.
+//
+// The rights of `access` (generic rights mapped) that this process's token
+// holds on the existing key: 0 on success with *granted, 5 when a right asked
+// for is refused. MAXIMUM_ALLOWED asks for whatever is granted.
+uint32_t KeyRights(RegRoot root, std::string_view key_path, uint32_t access, uint32_t* granted);
+// 5 when the deepest existing key on the way to `names` (hive names) refuses
+// KEY_CREATE_SUB_KEY to this token.
+uint32_t CheckCreateUnder(Txn& txn, const std::vector<std::string>& names);
+// 5 when any key of the subtree (the top itself unless keep_top) refuses
+// DELETE to this token, so a tree deletion is refused whole.
+uint32_t CheckTreeDeletable(RegRoot root, std::string_view key_path, bool keep_top);
+
 // The key path under parent's root that `subkey` names (caller's case), or
 // the error the Reg* call reports for a malformed one.
 uint32_t ResolveSubkey(const RegKey& parent, std::string_view subkey, std::string* path);

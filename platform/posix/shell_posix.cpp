@@ -273,8 +273,6 @@ bool WriteShellLink(std::string_view link_path, const ShellLink& link) {
       return false;
     }
   }
-  auto host = ToHostPath(link_path);
-  if (!host) return false;
   std::ostringstream text;
   text << kLinkMagic << "\r\n"
        << "Target=" << link.target << "\r\n"
@@ -282,22 +280,10 @@ bool WriteShellLink(std::string_view link_path, const ShellLink& link) {
        << "WorkingDirectory=" << link.working_dir << "\r\n"
        << "Description=" << link.description << "\r\n"
        << "IconLocation=" << link.icon_path << "," << link.icon_index << "\r\n";
-  const std::string tmp = *host + ".kst-new";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    // Creating a file can only miss its folder.
-    SetLastError(errno == ENOENT ? kErrorPathNotFound : Win32ErrorFromErrno(errno));
-    return false;
-  }
+  // Replaced whole, so a reader never sees half a link file.
+  auto file = FileReplacement::Begin(link_path);
   const std::string bytes = text.str();
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), host->c_str()) != 0) {
-    SetLastError(Win32ErrorFromErrno(errno));
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return file && file->Write(bytes.data(), bytes.size()) && file->Commit();
 }
 
 bool ReadShellLink(std::string_view link_path, ShellLink* out) {
@@ -477,12 +463,34 @@ uint32_t ShellExecute(std::string_view verb, std::string_view file, std::string_
     if (!parameters.empty()) line += " " + std::string(parameters);
     return AsShellResult(Run(line, directory));
   }
-  if (ext.empty()) return kSeErrNoAssociation;
-  std::string type = DefaultValue(ext);
-  if (type.empty()) return kSeErrNoAssociation;
-  std::string command = DefaultValue(type + "\\shell\\" + verb_name + "\\command");
-  if (command.empty()) return kSeErrNoAssociation;
-  return AsShellResult(Run(ExpandCommand(command, path, parameters), directory));
+  const std::string type = ext.empty() ? std::string() : DefaultValue(ext);
+  const std::string command =
+      type.empty() ? std::string() : DefaultValue(type + "\\shell\\" + verb_name + "\\command");
+  if (!command.empty())
+    return AsShellResult(Run(ExpandCommand(command, path, parameters), directory));
+  const std::string explorer = WindowsFolder() + "\\explorer.exe";
+  if (!EqualNoCaseAscii(verb_name, "open") || GetFileAttributes(explorer) == kInvalidFileAttributes)
+    return kSeErrNoAssociation;
+  return AsShellResult(Run("\"" + explorer + "\" \"" + path + "\"", directory));
+}
+
+bool OpenOnHostDesktop(std::string_view windows_path) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+  const std::optional<std::string> host = ToHostPath(windows_path);
+  if (!host) return false;
+  std::string opener;
+  const char* search = std::getenv("PATH");
+  std::string_view dirs = search ? search : "/usr/local/bin:/usr/bin:/bin";
+  while (opener.empty() && !dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const std::string candidate = std::string(dirs.substr(0, colon)) + "/xdg-open";
+    if (access(candidate.c_str(), X_OK) == 0) opener = candidate;
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+  }
+  if (opener.empty()) return false;
+  return Spawn(opener, {opener, *host}, {}, /*detached=*/true).error == 0;
 }
 
 }  // namespace kst::platform

@@ -172,4 +172,36 @@ void NamedMutex::Release() {
   owned_ = false;
 }
 
+std::unique_ptr<SharedSection> SharedSection::Open(std::string_view name, size_t size,
+                                                   const void* initial) {
+  if (!EnsureRunFolder()) return nullptr;
+  int fd = open(RunObjectPath("section", name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return nullptr;
+  }
+  struct stat st {};
+  // Growing only: a section that a process already maps keeps its contents.
+  bool sized = fstat(fd, &st) == 0;
+  if (sized && st.st_size == 0 && initial)
+    sized = pwrite(fd, initial, size, 0) == static_cast<ssize_t>(size);
+  else if (sized && static_cast<size_t>(st.st_size) < size)
+    sized = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  void* data = sized ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  int err = errno;
+  close(fd);
+  if (data == MAP_FAILED) {
+    SetLastError(Win32ErrorFromErrno(err));
+    return nullptr;
+  }
+  std::unique_ptr<SharedSection> section(new SharedSection());
+  section->data_ = data;
+  section->size_ = size;
+  return section;
+}
+
+SharedSection::~SharedSection() {
+  if (data_) munmap(data_, size_);
+}
+
 }  // namespace kst::platform

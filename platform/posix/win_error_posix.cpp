@@ -25,7 +25,8 @@ uint32_t Win32ErrorFromErrno(int err) {
     case EISDIR: return kErrorAccessDenied;
     case EXDEV: return kErrorNotSameDevice;
     case ENOSPC:
-    case EDQUOT: return kErrorDiskFull;
+    case EDQUOT:
+    case EFBIG: return kErrorDiskFull;
     case EMFILE:
     case ENFILE: return kErrorTooManyOpenFiles;
     case ENOMEM: return kErrorNotEnoughMemory;

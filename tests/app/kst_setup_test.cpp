@@ -2,11 +2,13 @@
 // installer's values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
-#include "app/paths.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
+#include "app/install_registration.h"
+#include "core/paths.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 #include "platform/registry.h"
 #include "tests/support/temp_prefix.h"
 
@@ -22,41 +24,96 @@ namespace fs = std::filesystem;
 
 class KstSetupTest : public ::testing::Test {
  protected:
-  // A build folder holding only some programs of the suite.
-  std::string FakeBuild() {
+  // A build folder holding only some programs of the suite, and the runtime
+  // libraries unless told otherwise.
+  std::string FakeBuild(bool with_libraries = true) {
     const std::string bin = prefix_.dir() + "/../fakebin";
     prefix_.WriteHostFile(bin + "/KstApp.exe", "program");
     prefix_.WriteHostFile(bin + "/qsscan.dll", "library");
     prefix_.WriteHostFile(bin + "/regsvr32.exe", "tool");
+    prefix_.WriteHostFile(bin + "/bkimage2.dat", "skin");
+    prefix_.WriteHostFile(bin + "/kst_para.ini", "[btnkst]");
+    if (with_libraries) {
+      for (const char* library : kRuntimeLibraries) prefix_.WriteHostFile(bin + "/" + library, "");
+    }
     return bin;
+  }
+  // A data folder without sample sources.
+  std::string NoData() {
+    const std::string data = prefix_.dir() + "/../nodata";
+    fs::create_directories(data);
+    return data;
   }
   TempPrefix prefix_;
 };
 
 TEST_F(KstSetupTest, InstallsWhatWasBuiltAndWritesTheInstallersValues) {
   const auto result = RunTool(
-      {ToolPath("kst-setup"), "--from", FakeBuild(), "--data", "/nonexistent", "--langid", "9"},
+      {ToolPath("kst-setup"), "--from", FakeBuild(), "--data", NoData(), "--langid", "9"},
       prefix_.dir());
   ASSERT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_EQ(PathKind("C:\\Program Files\\Kestrel\\KstApp.exe"), 0);
-  EXPECT_EQ(PathKind("C:\\Program Files\\Kestrel\\qsscan.dll"), 0);
-  EXPECT_EQ(PathKind("C:\\Program Files\\Kestrel\\IdleHook.dll"), -1);  // not built
-  EXPECT_EQ(PathKind("C:\\Windows\\system32\\regsvr32.exe"), 0);
-  EXPECT_EQ(PathKind("C:\\Program Files\\Kestrel\\kgdownload"), 1);
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kDir),
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel\\KstApp.exe"), 0);
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel\\qsscan.dll"), 0);
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel\\IdleHook.dll"), -1);  // not built
+  // The skin and its layout.
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel\\bkimage2.dat"), 0);
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel\\kst_para.ini"), 0);
+  EXPECT_EQ(core::PathKind("C:\\Windows\\system32\\regsvr32.exe"), 0);
+  for (const char* library : kRuntimeLibraries)
+    EXPECT_EQ(core::PathKind(std::string("C:\\Program Files\\Kestrel\\") + library), 0);
+  EXPECT_EQ(core::PathKind("C:\\Windows\\system32\\kst_platform.dll"), 0);
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel\\kgdownload"), 1);
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kDir),
             "C:\\Program Files\\Kestrel");
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kLangId), "9");
-  EXPECT_NE(ReadRegString(RegRoot::kLocalMachine, kSettingsKey, "updateurl"), "");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kLangId),
+            "9");
+  EXPECT_NE(core::ReadRegString(RegRoot::kLocalMachine, core::kSettingsKey, "updateurl"), "");
   const auto perms =
       fs::status(prefix_.Host("C:\\Program Files\\Kestrel\\KstApp.exe")).permissions();
   EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(KstSetupTest, ABuildWithoutItsRuntimeLibrariesIsRefused) {
+  const auto result = RunTool(
+      {ToolPath("kst-setup"), "--from", FakeBuild(false), "--data", NoData()}, prefix_.dir());
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.output.find("cannot install kst_platform.dll"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel"), -1) << "nothing is left behind";
+}
+
+TEST_F(KstSetupTest, RefusesBadValuesBeforeInstallingAnything) {
+  const std::string bin = FakeBuild();
+  const std::string data = NoData();
+  const struct {
+    std::string from, data, langid;
+    std::string says;
+  } cases[] = {
+      {bin, data, "de", "--langid takes a whole number from 0 to 65535"},
+      {bin, data, "-7", "--langid takes"},
+      {bin, data, "65536", "--langid takes"},
+      {bin, data, "99999999999999999999", "--langid takes"},
+      {bin, data, "", "--langid takes"},
+      {bin, "/nonexistent", "7", "--data /nonexistent is not a folder"},
+      {"/nonexistent", data, "7", "--from /nonexistent is not a folder"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunTool({ToolPath("kst-setup"), "--from", c.from, "--data", c.data,
+                                 "--langid", c.langid},
+                                prefix_.dir());
+    EXPECT_EQ(result.exit_code, 2) << c.says;
+    EXPECT_EQ(result.output.rfind("kst-setup: " + c.says, 0), 0u) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  }
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel"), -1);
 }
 
 TEST_F(KstSetupTest, BuildsTheSampleDatabases) {
   const auto result = RunTool({ToolPath("kst-setup")}, prefix_.dir());
   ASSERT_EQ(result.exit_code, 0) << result.output;
   for (const char* name : {"kgseed.dat", "kgwseed.dat", "qshn.dat", "qshn2.dat"}) {
-    EXPECT_EQ(PathKind(std::string("C:\\Program Files\\Kestrel\\kgdownload\\") + name), 0) << name;
+    EXPECT_EQ(core::PathKind(std::string("C:\\Program Files\\Kestrel\\kgdownload\\") + name), 0)
+        << name;
   }
 }
 
@@ -72,6 +129,11 @@ TEST(KstSetupRefusalTest, NeedsAPrefixAndAnAdministrator) {
   const auto refused = RunTool({ToolPath("kst-setup")}, user_prefix.dir());
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.output.find("administrator"), std::string::npos) << refused.output;
+  // Refused before anything was copied.
+  for (const char* left : {"drive_c/Program Files/Kestrel", "drive_c/Windows/system32/regsvr32.exe",
+                           "drive_c/Windows/explorer.exe"}) {
+    EXPECT_FALSE(fs::exists(user_prefix.dir() + "/" + left)) << left;
+  }
 }
 
 }  // namespace

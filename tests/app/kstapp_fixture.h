@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +13,14 @@
 #include "app/application.h"
 #include "app/features.h"
 #include "app/panel_view.h"
-#include "app/settings_store.h"
 #include "app/switchboard.h"
 #include "app/tray.h"
-#include "app/virtual_time_event_loop.h"
+#include "core/settings_store.h"
 #include "platform/clock.h"
-#include "tests/app/app_fixture.h"
+#include "tests/core/installed_app_fixture.h"
 #include "ui/scripted_view.h"
 #include "ui/view.h"
+#include "ui/virtual_time_event_loop.h"
 
 namespace kst::testing {
 
@@ -31,12 +32,12 @@ class RecordingFeatures : public app::Features {
   bool login_succeeds = true;
   bool password_right = true;
   int pps_result = 1;
+  bool monitor_runs = true;
   int idle_result = 1;
   uint32_t last_input_tick = 0;
   // Raised while the feature runs, to see what it overlaps with.
   std::vector<int> busy_seen;
   app::Application* app = nullptr;
-
   void Record(std::string call) { calls.push_back(std::move(call)); }
   static std::string Joined(const app::PathList& paths) {
     std::string text;
@@ -45,7 +46,10 @@ class RecordingFeatures : public app::Features {
   }
 
   void InstallMonitor() override { Record("InstallMonitor"); }
-  void StartMonitor() override { Record("StartMonitor"); }
+  bool StartMonitor() override {
+    Record("StartMonitor");
+    return monitor_runs;
+  }
   void StopMonitor() override { Record("StopMonitor"); }
   int PpsUiInit() override {
     Record("PpsUiInit");
@@ -62,52 +66,59 @@ class RecordingFeatures : public app::Features {
   void LoadThreatDatabase() override { Record("LoadThreatDatabase"); }
   void HandleTrackingCookies() override { Record("HandleTrackingCookies"); }
   void LoadWebsiteDatabase() override { Record("LoadWebsiteDatabase"); }
-  void SecurelyDelete(app::WindowHandle, const app::PathList& paths) override {
+  void SecurelyDelete(ui::WindowHandle, const app::PathList& paths) override {
     Record("SecurelyDelete:" + Joined(paths));
     if (app) busy_seen.push_back(app->busy);
   }
-  void EncryptAsExe(app::WindowHandle, const app::PathList& paths) override {
+  void EncryptAsExe(ui::WindowHandle, const app::PathList& paths) override {
     Record("EncryptAsExe:" + Joined(paths));
   }
-  void OpenWithSecureFolder(app::WindowHandle, const std::string& path) override {
+  void OpenWithSecureFolder(ui::WindowHandle, const std::string& path) override {
     Record("OpenWithSecureFolder:" + path);
   }
-  bool DecryptWithSecureFolder(app::WindowHandle, const app::PathList& paths) override {
+  bool DecryptWithSecureFolder(ui::WindowHandle, const app::PathList& paths) override {
     Record("DecryptWithSecureFolder:" + Joined(paths));
     return true;
   }
-  void ScanPaths(app::WindowHandle, const app::PathList& paths) override {
+  void ScanPaths(ui::WindowHandle, const app::PathList& paths) override {
     Record("ScanPaths:" + Joined(paths));
   }
-  bool Login(app::WindowHandle) override {
+  bool Login(ui::WindowHandle) override {
     Record("Login");
     return login_succeeds;
   }
-  bool ConfirmPassword(app::WindowHandle) override {
+  bool ConfirmPassword(ui::WindowHandle) override {
     Record("ConfirmPassword");
     return password_right;
   }
   void Logout() override { Record("Logout"); }
-  void RestoreSecureFolder(app::WindowHandle) override { Record("RestoreSecureFolder"); }
-  void StartupCleaning(app::WindowHandle) override { Record("StartupCleaning"); }
-  bool QuickScheduleCheck(app::WindowHandle) override {
+  void ChangeSecureFolderPassword(ui::WindowHandle) override {
+    Record("ChangeSecureFolderPassword");
+  }
+  void MoveSecureFolder(ui::WindowHandle) override {
+    Record("MoveSecureFolder");
+    if (app) busy_seen.push_back(app->busy);
+  }
+  void OpenSecureFolderInExplorer(ui::WindowHandle) override {
+    Record("OpenSecureFolderInExplorer");
+  }
+  void RestoreSecureFolder(ui::WindowHandle) override { Record("RestoreSecureFolder"); }
+  void StartupCleaning(ui::WindowHandle) override { Record("StartupCleaning"); }
+  bool QuickScheduleCheck(ui::WindowHandle) override {
     Record("QuickScheduleCheck");
     if (app) busy_seen.push_back(app->scan_permit);
     return true;
   }
-  bool FullScheduleCheck(app::WindowHandle) override {
+  bool FullScheduleCheck(ui::WindowHandle) override {
     Record("FullScheduleCheck");
     return true;
   }
-  void SecureFolderHousekeeping(app::WindowHandle) override { Record("SecureFolderHousekeeping"); }
-  void ProcessCheck(app::WindowHandle) override { Record("ProcessCheck"); }
-  void StartDefinitionsCheck(app::WindowHandle) override { Record("StartDefinitionsCheck"); }
+  void SecureFolderHousekeeping(ui::WindowHandle) override { Record("SecureFolderHousekeeping"); }
+  void ProcessCheck(ui::WindowHandle) override { Record("ProcessCheck"); }
+  void StartDefinitionsCheck(ui::WindowHandle) override { Record("StartDefinitionsCheck"); }
   bool JobPending() override { return job_pending; }
-  void StartQuickScan(app::WindowHandle) override { Record("StartQuickScan"); }
-  void StartSilentQuickScan(app::WindowHandle) override { Record("StartSilentQuickScan"); }
-  void OpenSettingsPanel(app::WindowHandle, int mode) override {
-    Record("OpenSettingsPanel:" + std::to_string(mode));
-  }
+  void StartQuickScan(ui::WindowHandle) override { Record("StartQuickScan"); }
+  void StartSilentQuickScan(ui::WindowHandle) override { Record("StartSilentQuickScan"); }
 
   int Count(const std::string& call) const {
     int n = 0;
@@ -154,6 +165,18 @@ class RecordingPanelView : public app::PanelView {
     events.push_back("switch " + std::to_string(static_cast<int>(which)) + (on ? " on" : " off"));
   }
   void Report(const std::string& text) override { events.push_back(text); }
+  void RunSettingsPanel(int mode) override {
+    events.push_back("settings " + std::to_string(mode) + (app && app->busy > 0 ? " busy" : ""));
+  }
+  void ShowOptionsPage(int layer) override { events.push_back("options " + std::to_string(layer)); }
+  void ShowSessionState(bool logged_in, bool disabled) override {
+    session = std::string(logged_in ? "logged in" : "logged out") + (disabled ? ", disabled" : "");
+  }
+  std::string session;
+  bool Has(const std::string& event) const {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
+  app::Application* app = nullptr;
 };
 
 class KstAppTest : public InstalledAppTest {
@@ -161,17 +184,18 @@ class KstAppTest : public InstalledAppTest {
   void SetUp() override {
     InstalledAppTest::SetUp();
     platform::SetClock(&clock_);
-    loop_ = std::make_unique<app::VirtualTimeEventLoop>(&clock_);
+    loop_ = std::make_unique<ui::VirtualTimeEventLoop>(&clock_);
     loop_->set_stall_limit_ms(0);
-    app::SetEventLoop(loop_.get());
+    ui::SetEventLoop(loop_.get());
     features_.app = &app_;
+    panel_.app = &app_;
     UseScript("");
     // The first opening ever posts a show request; most tests start later.
-    app::SetIntSetting(app::kSettingsSection, app::setting::kFirstTime, 1);
+    core::SetIntSetting(core::kSettingsSection, core::setting::kFirstTime, 1);
   }
   void TearDown() override {
     switchboard_.reset();
-    app::SetEventLoop(nullptr);
+    ui::SetEventLoop(nullptr);
     loop_.reset();
     ui::SetView(nullptr);
     platform::SetClock(nullptr);
@@ -194,10 +218,10 @@ class KstAppTest : public InstalledAppTest {
 
   void SetHandOff(const char* name, const std::string& value) {
     ASSERT_TRUE(
-        app::WriteRegString(platform::RegRoot::kCurrentUser, app::kSettingsKey, name, value));
+        core::WriteRegString(platform::RegRoot::kCurrentUser, core::kSettingsKey, name, value));
   }
   std::string HandOff(const char* name) {
-    return app::ReadRegString(platform::RegRoot::kCurrentUser, app::kSettingsKey, name);
+    return core::ReadRegString(platform::RegRoot::kCurrentUser, core::kSettingsKey, name);
   }
   // A file in the prefix, returned as its Windows path.
   std::string MakeFile(const std::string& name) {
@@ -208,7 +232,7 @@ class KstAppTest : public InstalledAppTest {
   std::vector<std::string> Transcript() const { return view_->transcript(); }
 
   platform::FakeClock clock_;
-  std::unique_ptr<app::VirtualTimeEventLoop> loop_;
+  std::unique_ptr<ui::VirtualTimeEventLoop> loop_;
   std::unique_ptr<ui::ScriptedView> view_;
   app::Application app_;
   RecordingFeatures features_;

@@ -2,25 +2,23 @@
 // stays up, takes hand-off values written from another process, hands a
 // second start's command line over, and leaves its registration behind.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/install_registration.h"
-#include "app/paths.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
 #include "app/startup.h"
+#include "core/paths.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 #include "platform/files.h"
 #include "platform/power.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
+#include "tests/support/running_program.h"
 #include "tests/support/temp_prefix.h"
 
 namespace kst::app {
@@ -30,18 +28,9 @@ using platform::RegRoot;
 using testing::ReadHostFile;
 using testing::RunTool;
 using testing::ToolPath;
+using testing::WaitFor;
 
 constexpr char kExe[] = "C:\\Program Files\\Kestrel\\KstApp.exe";
-
-// Polls a condition on real time: the other side is a real process.
-bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // Only safe once the program has ended or surely holds the mutex: a probe
 // that comes first owns it.
@@ -60,32 +49,14 @@ class KstAppProcessTest : public ::testing::Test {
                           "dialog:1152 => IDOK radio=1\n"
                           "dialog:1153 => IDOK radio=1\n"
                           "text:\"uninstall Kestrel now\" => IDYES\n"
-                          "text:\"restart your computer\" => IDYES\n");
-    setenv("KESTREL_UI", "scripted", 1);
-    setenv("KESTREL_UI_SCRIPT", script_.c_str(), 1);
-    setenv("KESTREL_UI_TRANSCRIPT", transcript_.c_str(), 1);
-    platform::CloseRegistryHives();
-    program_ = platform::StartProcess(std::string("\"") + kExe + "\"");
-    unsetenv("KESTREL_UI");
-    unsetenv("KESTREL_UI_SCRIPT");
-    unsetenv("KESTREL_UI_TRANSCRIPT");
+                          "text:\"restart your computer\" => IDYES\n"
+                          "dialog:135 => IDOK\n");
+    program_ = testing::StartScripted(std::string("\"") + kExe + "\"", script_, transcript_);
     ASSERT_NE(program_, nullptr);
-    // The first start ever shows the panel, which stamps the activity time;
-    // from then on hand-off values are no longer cleared by the opening.
-    // (Probing the mutex instead would race the program for it.)
-    ASSERT_TRUE(WaitFor(
-        [] {
-          uint32_t stamp = 0;
-          return ReadRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime, &stamp);
-        },
-        10'000));
+    ASSERT_TRUE(testing::WaitForFirstPanel());
   }
   void TearDown() override {
-    if (program_ && !program_->Wait(0)) {
-      RunTool({prefix_.Host(kExe), "quit"}, prefix_.dir());
-      if (!program_->Wait(10'000)) platform::TerminateProcess(program_->pid(), 1);
-      program_->Wait(5'000);
-    }
+    testing::EndProgram(program_.get(), {prefix_.Host(kExe), "quit"}, prefix_.dir());
   }
 
   testing::TempPrefix prefix_;
@@ -97,10 +68,10 @@ class KstAppProcessTest : public ::testing::Test {
 TEST_F(KstAppProcessTest, StaysUpAndLeavesItsRegistrationBehind) {
   EXPECT_FALSE(program_->Wait(500));
   EXPECT_TRUE(InstanceRunning());
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue),
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue),
             std::string("\"") + kExe + "\"");
-  EXPECT_EQ(ReadRegString(RegRoot::kClassesRoot, ".vxf", ""), "vxffile");
-  EXPECT_EQ(ReadRegString(RegRoot::kClassesRoot, "vxffile\\shell\\open\\command", ""),
+  EXPECT_EQ(core::ReadRegString(RegRoot::kClassesRoot, ".vxf", ""), "vxffile");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kClassesRoot, "vxffile\\shell\\open\\command", ""),
             std::string("\"") + kExe + "\" \"%1\"");
   const ShortcutPlaces places = KestrelShortcutPlaces();
   for (const std::string& link_path : places.program_links) {
@@ -116,7 +87,7 @@ TEST_F(KstAppProcessTest, DeletesAFileNamedInDelline) {
                             "delline", "/d", victim, "/f"},
                            prefix_.dir());
   ASSERT_EQ(reg.exit_code, 0) << reg.output;
-  EXPECT_TRUE(WaitFor([&] { return PathKind(victim) == -1; }, 4'000));
+  EXPECT_TRUE(WaitFor([&] { return core::PathKind(victim) == -1; }, 4'000));
   const std::string transcript = ReadHostFile(transcript_);
   const size_t first = transcript.find("\"dialog\":\"1152\"");
   const size_t second = transcript.find("\"dialog\":\"1153\"");
@@ -124,6 +95,34 @@ TEST_F(KstAppProcessTest, DeletesAFileNamedInDelline) {
   ASSERT_NE(second, std::string::npos) << transcript;
   EXPECT_LT(first, second);
   EXPECT_NE(transcript.find("secret.txt"), std::string::npos) << transcript;
+}
+
+TEST_F(KstAppProcessTest, ScanlineRunsACustomScanAndDeleteRemovesWhatItFound) {
+  // The anti-virus industry's test file, and a file named like a listed spyware program.
+  prefix_.WriteHostFile(prefix_.Host("C:\\Suspect\\eicar.com"),
+                        "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
+  prefix_.WriteHostFile(prefix_.Host("C:\\Suspect\\xpcspypro.exe"), "MZ");
+  prefix_.WriteHostFile(prefix_.Host("C:\\Suspect\\letter.txt"), "Dear reader");
+  const auto reg = RunTool({ToolPath("kst-reg"), "add", "HKCU\\Software\\Quillon\\kstguard", "/v",
+                            "scanline", "/d", "C:\\Suspect", "/f"},
+                           prefix_.dir());
+  ASSERT_EQ(reg.exit_code, 0) << reg.output;
+  // The window removes the rows one after the other.
+  ASSERT_TRUE(WaitFor(
+      [] {
+        return core::PathKind("C:\\Suspect\\eicar.com") == -1 &&
+               core::PathKind("C:\\Suspect\\xpcspypro.exe") == -1;
+      },
+      20'000))
+      << ReadHostFile(transcript_);
+  EXPECT_EQ(core::PathKind("C:\\Suspect\\letter.txt"), 0);
+  EXPECT_EQ(ReadHostFile(prefix_.Host("C:\\Program Files\\Kestrel\\ScanResult3.txt")),
+            "C:\\Suspect\\eicar.com;;Virus;Threat;Clean;EICAR-Test-File\r\n"
+            "C:\\Suspect\\xpcspypro.exe;Spyware;Spyware;High;Remove;Records keystrokes, screens "
+            "and visited websites and mails them to a third party.\r\n");
+  const std::string transcript = ReadHostFile(transcript_);
+  EXPECT_NE(transcript.find("\"open\",\"dialog\":\"1175\""), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("\"dialog\":\"135\""), std::string::npos) << transcript;
 }
 
 TEST_F(KstAppProcessTest, SecondStartHandsOverQuitAndTheFirstEnds) {
@@ -134,20 +133,24 @@ TEST_F(KstAppProcessTest, SecondStartHandsOverQuitAndTheFirstEnds) {
   ASSERT_TRUE(program_->Wait(4'000)) << "the running instance did not end";
   EXPECT_EQ(program_->ExitCode(), 0u);
   EXPECT_FALSE(InstanceRunning());
-  EXPECT_EQ(ReadRegString(RegRoot::kCurrentUser, kSettingsKey, setting::kCmdLine), "");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kCmdLine),
+            "");
 }
 
 TEST_F(KstAppProcessTest, UninstallRemovesTheSuiteAndRecordsTheRestart) {
   const auto second = RunTool({prefix_.Host(kExe), "uninstall"}, prefix_.dir());
   EXPECT_EQ(second.exit_code, 0) << second.output;
   ASSERT_TRUE(program_->Wait(6'000)) << "the running instance did not end";
-  EXPECT_EQ(PathKind(kExe), -1);
-  EXPECT_EQ(ReadRegString(RegRoot::kClassesRoot, ".vxf", ""), "");
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kDir), "");
-  EXPECT_EQ(PathKind("C:\\Program Files\\Kestrel\\kgdownload"), -1);
+  EXPECT_EQ(core::PathKind(kExe), -1);
+  for (const char* library : kRuntimeLibraries)
+    EXPECT_EQ(core::PathKind(std::string("C:\\Program Files\\Kestrel\\") + library), -1) << library;
+  EXPECT_EQ(core::ReadRegString(RegRoot::kClassesRoot, ".vxf", ""), "");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kDir),
+            "");
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel\\kgdownload"), -1);
   const ShortcutPlaces places = KestrelShortcutPlaces();
-  for (const std::string& link : places.program_links) EXPECT_EQ(PathKind(link), -1) << link;
+  for (const std::string& link : places.program_links) EXPECT_EQ(core::PathKind(link), -1) << link;
   const std::string transcript = ReadHostFile(transcript_);
   EXPECT_NE(transcript.find("restart your computer"), std::string::npos) << transcript;
   EXPECT_EQ(platform::PendingPowerRequest(), platform::PowerRequest::kRestart);

@@ -8,11 +8,12 @@
 #include <functional>
 
 #include "app/install_registration.h"
-#include "app/paths.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
-#include "app/statistics.h"
 #include "app/uninstall.h"
+#include "core/delete_at_restart.h"
+#include "core/paths.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "core/statistics.h"
 #include "platform/files.h"
 #include "platform/power.h"
 #include "platform/registry.h"
@@ -32,24 +33,24 @@ using StartupTest = KstAppTest;
 const std::string kExe = std::string(testing::kInstallDir) + "\\KstApp.exe";
 
 std::string DefaultValue(RegRoot root, const std::string& key) {
-  return ReadRegString(root, key, "");
+  return core::ReadRegString(root, key, "");
 }
 
 TEST_F(StartupTest, StartsUpInOrderRegistersTheInstallationAndEndsOnQuit) {
-  SetIntSetting(kSettingsSection, setting::kPps, 1);
+  core::SetIntSetting(core::kSettingsSection, core::setting::kPps, 1);
   KstApp program(app_, features_, &tray_view_, panel_);
   ASSERT_TRUE(program.StartUp(""));
   EXPECT_EQ(features_.calls,
             (std::vector<std::string>{"InstallMonitor", "PpsUiInit", "ShowStartupDialog",
                                       "LoadThreatDatabase", "HandleTrackingCookies",
                                       "LoadWebsiteDatabase"}));
-  EXPECT_EQ(ReadStatistic(setting::kPwdProtect), 1);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kPwdProtect), 1);
   int32_t start = 0;
-  EXPECT_TRUE(GetIntSetting(kSettingsSection, setting::kReportTime, &start));
-  EXPECT_TRUE(GetIntSetting(kSettingsSection, setting::kReportTime1, &start));
+  EXPECT_TRUE(core::GetIntSetting(core::kSettingsSection, core::setting::kReportTime, &start));
+  EXPECT_TRUE(core::GetIntSetting(core::kSettingsSection, core::setting::kReportTime1, &start));
 
   // Installation facts the program repairs at every start.
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "\"" + kExe + "\"");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "\"" + kExe + "\"");
   EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, ".vxf"), "vxffile");
   EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile"), "vxf file type");
   EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile\\DefaultIcon"), kExe + ",1");
@@ -71,7 +72,7 @@ TEST_F(StartupTest, StartsUpInOrderRegistersTheInstallationAndEndsOnQuit) {
     EXPECT_EQ(link.arguments, "uninstall");  // no uninstall.exe: the program itself
   }
 
-  SetHandOff(setting::kCmdLine, "quit");
+  SetHandOff(core::setting::kCmdLine, "quit");
   program.RunPanel();
   program.Exit();
   // The mutex is free again.
@@ -87,9 +88,9 @@ TEST_F(StartupTest, SecondInstanceHandsOverItsCommandLineAndEnds) {
   EXPECT_FALSE(program.StartUp("\"C:\\some file.vxf\""));
   EXPECT_TRUE(program.handed_over());
   program.Exit();
-  EXPECT_EQ(HandOff(setting::kCmdLine), "\"C:\\some file.vxf\"");
+  EXPECT_EQ(HandOff(core::setting::kCmdLine), "\"C:\\some file.vxf\"");
   EXPECT_TRUE(features_.calls.empty());  // no panel work at all
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
 }
 
 TEST_F(StartupTest, MissingBrowserKeyEndsWithTheSystemsText) {
@@ -106,7 +107,8 @@ TEST_F(StartupTest, MissingBrowserKeyEndsWithTheSystemsText) {
 
 TEST_F(StartupTest, LanguageIdZeroOrAMissingLibraryWritesNoCaptions) {
   for (const char* langid : {"0", "7"}) {
-    WriteRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kLangId, langid);
+    core::WriteRegString(RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kLangId,
+                         langid);
     KstApp program(app_, features_, &tray_view_, panel_);
     ASSERT_TRUE(program.StartUp(""));
     EXPECT_FALSE(app_.language_loaded);
@@ -126,7 +128,10 @@ TEST_F(StartupTest, MissingDirOrADamagedIniLeavesTheProgramOnDefaults) {
        [this] {
          prefix_->WriteHostFile(IniHostPath(), "[kstguard]\r\npps=01000000FF\r\n\x01\x02");
        }},
-      {"no dir", [] { DeleteRegValue(RegRoot::kLocalMachine, kSettingsKey, setting::kDir); }},
+      {"no dir",
+       [] {
+         core::DeleteRegValue(RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kDir);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +140,7 @@ TEST_F(StartupTest, MissingDirOrADamagedIniLeavesTheProgramOnDefaults) {
     KstApp program(app, features_, &tray_view_, panel_);
     ASSERT_TRUE(program.StartUp(""));
     EXPECT_FALSE(app.pepg_active);
-    SetHandOff(setting::kCmdLine, "stop");
+    SetHandOff(core::setting::kCmdLine, "stop");
     program.RunPanel();
     program.Exit();
   }
@@ -168,14 +173,14 @@ TEST_F(StartupTest, ScanSchedulesComeFromUserinfoWithAQuickScanAtStartupByDefaul
 TEST_F(StartupTest, LoadedLanguageHandsItsCaptionsOverUntilExit) {
   prefix_->WriteHostFile(prefix_->Host(std::string(testing::kInstallDir) + "\\KstApp.dll"),
                          "STRINGTABLE\nBEGIN\n    57970 \"Sicher &l\xc3\xb6schen\"\nEND\n");
-  WriteRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kLangId, "7");
+  core::WriteRegString(RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kLangId, "7");
   KstApp program(app_, features_, &tray_view_, panel_);
   ASSERT_TRUE(program.StartUp(""));
   EXPECT_TRUE(app_.language_loaded);
-  EXPECT_EQ(HandOff(setting::kCtrlMenu5), "Sicher &l\xc3\xb6schen");
-  EXPECT_EQ(HandOff(setting::kCtrlMenu1), "Kestrel");  // untranslated: the built-in text
-  EXPECT_EQ(HandOff(setting::kBhoWarning4), "Warning! This may be an Insecure Website!");
-  SetHandOff(setting::kCmdLine, "quit");
+  EXPECT_EQ(HandOff(core::setting::kCtrlMenu5), "Sicher &l\xc3\xb6schen");
+  EXPECT_EQ(HandOff(core::setting::kCtrlMenu1), "Kestrel");  // untranslated: the built-in text
+  EXPECT_EQ(HandOff(core::setting::kBhoWarning4), "Warning! This may be an Insecure Website!");
+  SetHandOff(core::setting::kCmdLine, "quit");
   program.RunPanel();
   program.Exit();
   for (const CaptionValue& caption : kCaptionValues)
@@ -190,7 +195,7 @@ TEST(StartupRightsTest, UninstallInAnyCaseNeedsAnAdministrator) {
       options.admin = false;
       return options;
     }());
-    OverrideExecutablePath(std::string(testing::kInstallDir) + "\\KstApp.exe");
+    core::OverrideExecutablePath(std::string(testing::kInstallDir) + "\\KstApp.exe");
     ui::ScriptedView view("", "");
     ui::SetView(&view);
     Application app;
@@ -199,7 +204,7 @@ TEST(StartupRightsTest, UninstallInAnyCaseNeedsAnAdministrator) {
     KstApp program(app, features, nullptr, panel);
     EXPECT_FALSE(program.StartUp(word));
     ui::SetView(nullptr);
-    OverrideExecutablePath("");
+    core::OverrideExecutablePath("");
     ASSERT_EQ(view.transcript().size(), 1u);
     EXPECT_NE(
         view.transcript()[0].find("Only administrator has the right to run this program file."),
@@ -226,7 +231,7 @@ TEST_F(UninstallTest, RemovesTheSuiteAndDeletesFilesInUseAtTheNextRestart) {
   InstallFile("kgdownload\\kgseed.dat");
   KstApp program(app_, features_, &tray_view_, panel_);
   ASSERT_TRUE(program.StartUp(""));
-  ASSERT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "\"" + kExe + "\"");
+  ASSERT_EQ(core::ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "\"" + kExe + "\"");
   // A read-only file cannot be deleted now (access denied).
   ASSERT_TRUE(platform::SetFileAttributes(locked, platform::kAttrReadOnly));
   app_.uninstall_requested = true;
@@ -235,16 +240,18 @@ TEST_F(UninstallTest, RemovesTheSuiteAndDeletesFilesInUseAtTheNextRestart) {
 
   EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, ".vxf"), "");
   EXPECT_EQ(DefaultValue(RegRoot::kClassesRoot, "vxffile"), "");
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kSettingsKey, setting::kDir), "");
-  EXPECT_EQ(ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kDir),
+            "");
+  EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue), "");
   const ShortcutPlaces places = KestrelShortcutPlaces();
-  for (const std::string& link : places.program_links) EXPECT_EQ(PathKind(link), -1) << link;
-  for (const std::string& link : places.uninstall_links) EXPECT_EQ(PathKind(link), -1) << link;
-  EXPECT_EQ(PathKind(places.user_programs_folder), -1);
-  EXPECT_EQ(PathKind(kExe), -1);
-  EXPECT_EQ(PathKind(std::string(testing::kInstallDir) + "\\License.txt"), -1);
-  EXPECT_EQ(PathKind(std::string(testing::kInstallDir) + "\\kgdownload"), -1);
-  EXPECT_EQ(PathKind(locked), -1);
+  for (const std::string& link : places.program_links) EXPECT_EQ(core::PathKind(link), -1) << link;
+  for (const std::string& link : places.uninstall_links)
+    EXPECT_EQ(core::PathKind(link), -1) << link;
+  EXPECT_EQ(core::PathKind(places.user_programs_folder), -1);
+  EXPECT_EQ(core::PathKind(kExe), -1);
+  EXPECT_EQ(core::PathKind(std::string(testing::kInstallDir) + "\\License.txt"), -1);
+  EXPECT_EQ(core::PathKind(std::string(testing::kInstallDir) + "\\kgdownload"), -1);
+  EXPECT_EQ(core::PathKind(locked), -1);
   // The locked file waits under a temporary name for the restart.
   platform::FileFinder finder;
   platform::FindData found;
@@ -256,7 +263,7 @@ TEST_F(UninstallTest, RemovesTheSuiteAndDeletesFilesInUseAtTheNextRestart) {
   const auto reboot =
       testing::RunTool({testing::ToolPath("kst-machine"), "reboot"}, prefix_->dir());
   ASSERT_EQ(reboot.exit_code, 0) << reboot.output;
-  EXPECT_EQ(PathKind(waiting), -1);
+  EXPECT_EQ(core::PathKind(waiting), -1);
   EXPECT_EQ(platform::PendingPowerRequest(), platform::PowerRequest::kNone);
 }
 
@@ -283,7 +290,7 @@ TEST_F(Win9xRestartTest, NewEntryOpensAnExistingRenameSectionAndKeepsItsEntries)
   prefix_.WriteHostFile(
       WininitHost(),
       "; set up by an installer\r\n[RENAME]\r\nNUL=C:\\OLD.TXT\r\nC:\\A.TXT=C:\\B.TXT\r\n");
-  ASSERT_TRUE(DeleteAtNextRestart("C:\\Kestrel\\ReadMe.txt", "C:\\Kestrel\\"));
+  ASSERT_TRUE(core::DeleteAtNextRestart("C:\\Kestrel\\ReadMe.txt", "C:\\Kestrel\\"));
   EXPECT_EQ(ReadHostFile(WininitHost()),
             "; set up by an installer\r\n[rename]\r\nNUL=C:\\Kestrel\\ReadMe.txt\r\n"
             "NUL=C:\\OLD.TXT\r\nC:\\A.TXT=C:\\B.TXT\r\n");
@@ -291,10 +298,10 @@ TEST_F(Win9xRestartTest, NewEntryOpensAnExistingRenameSectionAndKeepsItsEntries)
 
 TEST_F(Win9xRestartTest, MissingWininitGetsJustTheNewSection) {
   prefix_.WriteHostFile(prefix_.Host("C:\\Kestrel\\Long File Name.txt"), "x");
-  ASSERT_TRUE(DeleteAtNextRestart("C:\\Kestrel\\Long File Name.txt", "C:\\Kestrel\\"));
+  ASSERT_TRUE(core::DeleteAtNextRestart("C:\\Kestrel\\Long File Name.txt", "C:\\Kestrel\\"));
   EXPECT_EQ(ReadHostFile(WininitHost()), "[rename]\r\nNUL=C:\\Kestrel\\LONGFI~1.TXT\r\n");
   EXPECT_EQ(platform::RunPendingFileOperations(), 1);
-  EXPECT_EQ(PathKind("C:\\Kestrel\\Long File Name.txt"), -1);
+  EXPECT_EQ(core::PathKind("C:\\Kestrel\\Long File Name.txt"), -1);
 }
 
 }  // namespace

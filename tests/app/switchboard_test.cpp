@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "app/log.h"
 #include "app/panel_messages.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
-#include "app/statistics.h"
+#include "core/log.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "core/statistics.h"
 #include "tests/app/kstapp_fixture.h"
 
 namespace kst::app {
@@ -38,11 +38,11 @@ TEST_F(SwitchboardTest, HandOffValuesAreTakenInTheirOrderWithinOneTick) {
   const std::string b = MakeFile("b.txt");
   OpenPanel();
   features_.calls.clear();
-  SetHandOff(setting::kScanLine, a);
-  SetHandOff(setting::kDenLine, b);
-  SetHandOff(setting::kExeLine, b);
-  SetHandOff(setting::kDelLine, a + "|" + b);
-  SetHandOff(setting::kCmdLine, "\"" + vxf + "\"");
+  SetHandOff(core::setting::kScanLine, a);
+  SetHandOff(core::setting::kDenLine, b);
+  SetHandOff(core::setting::kExeLine, b);
+  SetHandOff(core::setting::kDelLine, a + "|" + b);
+  SetHandOff(core::setting::kCmdLine, "\"" + vxf + "\"");
   loop_->RunFor(2000);
   const std::vector<std::string> expected = {
       "Login",
@@ -54,8 +54,9 @@ TEST_F(SwitchboardTest, HandOffValuesAreTakenInTheirOrderWithinOneTick) {
       "ScanPaths:" + a,
   };
   EXPECT_EQ(Without(features_.calls, "SecureFolderHousekeeping"), expected);
-  for (const char* name : {setting::kCmdLine, setting::kDelLine, setting::kExeLine,
-                           setting::kDenLine, setting::kScanLine})
+  for (const char* name :
+       {core::setting::kCmdLine, core::setting::kDelLine, core::setting::kExeLine,
+        core::setting::kDenLine, core::setting::kScanLine})
     EXPECT_EQ(HandOff(name), "") << name;
   // The poll holds the busy counter while a feature works.
   ASSERT_EQ(features_.busy_seen.size(), 1u);
@@ -72,27 +73,73 @@ TEST_F(SwitchboardTest, CommandWordLeavesTheListsForTheNextTick) {
     app_.disabled = true;
     OpenPanel();
     features_.calls.clear();
-    SetHandOff(setting::kCmdLine, word);
-    SetHandOff(setting::kDelLine, file);
+    SetHandOff(core::setting::kCmdLine, word);
+    SetHandOff(core::setting::kDelLine, file);
     loop_->RunFor(2000);
     EXPECT_FALSE(features_.Has("SecurelyDelete:" + file));
-    EXPECT_EQ(HandOff(setting::kDelLine), file);
+    EXPECT_EQ(HandOff(core::setting::kDelLine), file);
     loop_->RunFor(2000);
     EXPECT_TRUE(features_.Has("SecurelyDelete:" + file));
   }
 }
 
+TEST_F(SwitchboardTest, SecureFolderWordsReachThePagesCommandsAfterALogin) {
+  const struct {
+    const char* word;
+    const char* call;
+  } cases[] = {
+      {"securefolder", "OpenSecureFolderInExplorer"},
+      {"password", "ChangeSecureFolderPassword"},
+      {"move", "MoveSecureFolder"},
+  };
+  std::strcpy(app_.login_record.user_name, "alice1");
+  OpenPanel();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    features_.calls.clear();
+    features_.login_succeeds = false;
+    SetHandOff(core::setting::kCmdLine, c.word);
+    loop_->RunFor(2000);
+    EXPECT_TRUE(features_.Has("Login"));
+    EXPECT_FALSE(features_.Has(c.call));
+    features_.login_succeeds = true;
+    SetHandOff(core::setting::kCmdLine, c.word);
+    loop_->RunFor(2000);
+    EXPECT_TRUE(features_.Has(c.call));
+    EXPECT_TRUE(app_.logged_in);
+    if (&c != &cases[2]) switchboard_->OnLoggedOut();
+  }
+  // A move holds the busy counter, so the hand-off poll waits for it.
+  ASSERT_FALSE(features_.busy_seen.empty());
+  EXPECT_EQ(features_.busy_seen.back(), 1);
+  features_.calls.clear();
+  SetHandOff(core::setting::kCmdLine, "logout");
+  loop_->RunFor(2000);
+  EXPECT_TRUE(features_.Has("Logout"));
+  EXPECT_FALSE(app_.logged_in);
+}
+
+TEST_F(SwitchboardTest, EndingTheProgramEndsTheLoginFirst) {
+  OpenPanel();
+  switchboard_->OnLoggedIn();
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kCancel, 0);
+  loop_->RunUntilIdle();
+  EXPECT_TRUE(features_.Has("Logout"));
+  EXPECT_FALSE(app_.logged_in);
+  EXPECT_TRUE(features_.Has("IdleUiTerm"));
+}
+
 TEST_F(SwitchboardTest, PathsThatDoNotExistAreLoggedAndSkipped) {
   const std::string real = MakeFile("real.txt");
   OpenPanel();
-  SetHandOff(setting::kDelLine, "C:\\nowhere\\gone.txt|" + real + "|");
-  SetHandOff(setting::kScanLine, "C:\\nowhere\\gone.txt");
-  SetHandOff(setting::kCmdLine, "C:\\nowhere\\" + std::string(300, 'x') + ".vxf");
+  SetHandOff(core::setting::kDelLine, "C:\\nowhere\\gone.txt|" + real + "|");
+  SetHandOff(core::setting::kScanLine, "C:\\nowhere\\gone.txt");
+  SetHandOff(core::setting::kCmdLine, "C:\\nowhere\\" + std::string(300, 'x') + ".vxf");
   loop_->RunFor(2000);
   EXPECT_TRUE(features_.Has("SecurelyDelete:" + real));
   EXPECT_FALSE(features_.Has("ScanPaths:C:\\nowhere\\gone.txt"));
   EXPECT_FALSE(features_.Has("Login"));
-  const std::string log = ReadHostFile(prefix_->Host(LogFilePath()));
+  const std::string log = ReadHostFile(prefix_->Host(core::LogFilePath()));
   EXPECT_NE(log.find("delline names no file or folder[C:\\nowhere\\gone.txt]"), std::string::npos)
       << log;
   EXPECT_NE(log.find("cmdline names no file["), std::string::npos) << log;
@@ -101,13 +148,13 @@ TEST_F(SwitchboardTest, PathsThatDoNotExistAreLoggedAndSkipped) {
 TEST_F(SwitchboardTest, PollWaitsWhileBusyOrWhileABackgroundJobIsPending) {
   const std::string file = MakeFile("y.txt");
   OpenPanel();
-  SetHandOff(setting::kDelLine, file);
+  SetHandOff(core::setting::kDelLine, file);
   features_.job_pending = true;
   loop_->RunFor(4000);
   app_.busy = 1;
   features_.job_pending = false;
   loop_->RunFor(4000);
-  EXPECT_EQ(HandOff(setting::kDelLine), file);
+  EXPECT_EQ(HandOff(core::setting::kDelLine), file);
   EXPECT_FALSE(features_.Has("SecurelyDelete:" + file));
   app_.busy = 0;
   loop_->RunFor(2000);
@@ -116,7 +163,7 @@ TEST_F(SwitchboardTest, PollWaitsWhileBusyOrWhileABackgroundJobIsPending) {
 
 TEST_F(SwitchboardTest, StartupWorkWaitsForTheBusyCounterAndRunsOnce) {
   app_.scheduled_cleaning = true;
-  app_.cleaning_flags[3] = 1;
+  app_.cleaning.startup.Set(3, 1);
   OpenPanel();
   app_.busy = 1;
   loop_->RunFor(8000);
@@ -132,7 +179,7 @@ TEST_F(SwitchboardTest, StartupCleaningNeedsTheSwitchAndACategory) {
   struct Case {
     const char* name;
     bool scheduled_cleaning;
-    int flag;  // of the last category
+    int flag;  // of the last category of the start-up selection
     bool cleans;
   };
   const Case cases[] = {
@@ -141,12 +188,14 @@ TEST_F(SwitchboardTest, StartupCleaningNeedsTheSwitchAndACategory) {
       {"category stored as 1", true, 1, true},
       {"any nonzero value chooses", true, 2, true},
   };
+  // The manual selection never starts a start-up cleaning.
+  for (int c = 0; c < clean::kCategoryCount; ++c) app_.cleaning.manual.Set(c, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     switchboard_.reset();
     features_.calls.clear();
     app_.scheduled_cleaning = c.scheduled_cleaning;
-    app_.cleaning_flags.back() = c.flag;
+    app_.cleaning.startup.Set(clean::kCategoryCount - 1, c.flag);
     OpenPanel();
     loop_->RunFor(8000);
     EXPECT_EQ(features_.Has("StartupCleaning"), c.cleans);
@@ -257,22 +306,24 @@ TEST_F(SwitchboardTest, UpdateCheckStartsOnceAfterThreeMinutes) {
 
 TEST_F(SwitchboardTest, HookCountersAreCollectedEveryMinute) {
   OpenPanel();
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kNumIeProtected, 5);
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kNumPasswordProtected, 3);
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kNumIeProtected, 5);
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey,
+                      core::setting::kNumPasswordProtected, 3);
   loop_->RunFor(60'000);
-  EXPECT_EQ(ReadStatistic(setting::kIeProtect), 1);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kIeProtect), 1);
   uint32_t value = 9;
-  ASSERT_TRUE(ReadRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kNumIeProtected, &value));
+  ASSERT_TRUE(core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey,
+                                 core::setting::kNumIeProtected, &value));
   EXPECT_EQ(value, 0u);
   loop_->RunFor(60'000);
-  EXPECT_EQ(ReadStatistic(setting::kIeProtect), 1);  // nothing new
+  EXPECT_EQ(core::ReadStatistic(core::setting::kIeProtect), 1);  // nothing new
 }
 
 TEST_F(SwitchboardTest, WeeklyReportIsShownWhenDueAndStartsANewPeriod) {
   const int32_t week_ago = static_cast<int32_t>(clock_.Now()) - 7 * 86'400;
-  SetIntSetting(kSettingsSection, setting::kReportTime, week_ago);
-  SetIntSetting(kSettingsSection, setting::kReportTime1, week_ago);
-  AddStatistic(setting::kHakPro, 4);
+  core::SetIntSetting(core::kSettingsSection, core::setting::kReportTime, week_ago);
+  core::SetIntSetting(core::kSettingsSection, core::setting::kReportTime1, week_ago);
+  core::AddStatistic(core::setting::kHakPro, 4);
   OpenPanel();
   loop_->RunFor(4 * 60'000);
   bool shown = false;
@@ -283,17 +334,17 @@ TEST_F(SwitchboardTest, WeeklyReportIsShownWhenDueAndStartsANewPeriod) {
     }
   }
   EXPECT_TRUE(shown);
-  EXPECT_EQ(ReadStatistic(setting::kHakPro), 0);
-  EXPECT_EQ(ReadStatistic(setting::kHakPro1), 4);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kHakPro), 0);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kHakPro1), 4);
   int32_t start = 0;
-  ASSERT_TRUE(GetIntSetting(kSettingsSection, setting::kReportTime, &start));
+  ASSERT_TRUE(core::GetIntSetting(core::kSettingsSection, core::setting::kReportTime, &start));
   EXPECT_GT(start, week_ago);
-  ASSERT_TRUE(GetIntSetting(kSettingsSection, setting::kReportTime1, &start));
+  ASSERT_TRUE(core::GetIntSetting(core::kSettingsSection, core::setting::kReportTime1, &start));
   EXPECT_EQ(start, week_ago);
 }
 
 TEST_F(SwitchboardTest, NoReportBeforeTheWeekIsOver) {
-  StartStatistics(true);
+  core::StartStatistics(true);
   OpenPanel();
   loop_->RunFor(10 * 60'000);
   for (const std::string& line : Transcript())
@@ -309,22 +360,22 @@ TEST_F(SwitchboardTest, TurningASwitchOffAsksAndOnlyYesTurnsItOff) {
     const char* question;
   };
   const Case cases[] = {
-      {cmd::kOnActiveProtect, setting::kAutoProc, "disable Active Protect?"},
-      {cmd::kOnPepg, setting::kPps, "disable Password Entry Protection PEPG?"},
-      {cmd::kOnScanSchedule, setting::kStScan, "disable System Scan?"},
-      {cmd::kOnStartupCleaning, setting::kStClean, "disable Computer Cleaning?"},
-      {cmd::kOnIwdl, setting::kCkrl, "disable Insecure Website Detection IWDL?"},
+      {cmd::kOnActiveProtect, core::setting::kAutoProc, "disable Active Protect?"},
+      {cmd::kOnPepg, core::setting::kPps, "disable Password Entry Protection PEPG?"},
+      {cmd::kOnScanSchedule, core::setting::kStScan, "disable System Scan?"},
+      {cmd::kOnStartupCleaning, core::setting::kStClean, "disable Computer Cleaning?"},
+      {cmd::kOnIwdl, core::setting::kCkrl, "disable Insecure Website Detection IWDL?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
-    SetIntSetting(kSettingsSection, c.setting, 1);
+    core::SetIntSetting(core::kSettingsSection, c.setting, 1);
     UseScript("caption:\"Warning!\" => IDNO\ncaption:\"Warning!\" => IDYES\n");
     OpenPanel();
     for (int attempt = 0; attempt < 2; ++attempt) {
-      loop_->PostMessage(switchboard_->window(), kWmCommand, c.command, 0);
+      loop_->PostMessage(switchboard_->window(), ui::kWmCommand, c.command, 0);
       loop_->RunUntilIdle();
       int32_t value = -1;
-      GetIntSetting(kSettingsSection, c.setting, &value);
+      core::GetIntSetting(core::kSettingsSection, c.setting, &value);
       EXPECT_EQ(value, attempt == 0 ? 1 : 0) << "attempt " << attempt;
     }
     const auto transcript = Transcript();
@@ -334,11 +385,25 @@ TEST_F(SwitchboardTest, TurningASwitchOffAsksAndOnlyYesTurnsItOff) {
   }
 }
 
+TEST_F(SwitchboardTest, TipDoesNotClaimAMonitorThatDidNotStart) {
+  OpenPanel();
+  features_.monitor_runs = false;  // no driver: InstallMonitor failed
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kOffActiveProtect, 0);
+  loop_->RunUntilIdle();
+  EXPECT_TRUE(app_.active_protect);
+  EXPECT_TRUE(features_.Has("StartMonitor"));
+  EXPECT_EQ(tray_.data().tooltip, "Kestrel: Active Protect Disabled");
+  features_.monitor_runs = true;  // a later try finds the driver
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kOffActiveProtect, 0);
+  loop_->RunUntilIdle();
+  EXPECT_EQ(tray_.data().tooltip, "Kestrel: Active Protect Enabled");
+}
+
 TEST_F(SwitchboardTest, TurningOnAsksNothingAndDoesTheFeaturesWork) {
   OpenPanel();
   features_.calls.clear();
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kOffActiveProtect, 0);
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kOffPepg, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kOffActiveProtect, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kOffPepg, 0);
   loop_->RunUntilIdle();
   EXPECT_TRUE(Transcript().empty());
   EXPECT_TRUE(app_.active_protect);
@@ -346,32 +411,33 @@ TEST_F(SwitchboardTest, TurningOnAsksNothingAndDoesTheFeaturesWork) {
   EXPECT_EQ(features_.calls, (std::vector<std::string>{"StartMonitor", "PpsUiInit"}));
   EXPECT_EQ(tray_.data().tooltip, "Kestrel: Active Protect Enabled");
   int32_t value = 0;
-  ASSERT_TRUE(GetIntSetting(kSettingsSection, setting::kPps, &value));
+  ASSERT_TRUE(core::GetIntSetting(core::kSettingsSection, core::setting::kPps, &value));
   EXPECT_EQ(value, 1);
 }
 
 TEST_F(SwitchboardTest, WebsiteCheckRunsEveryTenthOfASecondOnlyWhileSwitchedOn) {
   OpenPanel();
-  SetHandOff(setting::kWebAddressForDll, "http://example.test/");
+  SetHandOff(core::setting::kWebAddressForDll, "http://example.test/");
   loop_->RunFor(1000);
-  EXPECT_EQ(HandOff(setting::kWebAddressForDll), "http://example.test/");
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kOffIwdl, 0);
+  EXPECT_EQ(HandOff(core::setting::kWebAddressForDll), "http://example.test/");
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kOffIwdl, 0);
   loop_->RunFor(100);
-  EXPECT_EQ(HandOff(setting::kWebAddressForDll), "");
+  EXPECT_EQ(HandOff(core::setting::kWebAddressForDll), "");
   // No regsvr32 in this prefix: the registration fails and says so.
-  const std::string log = ReadHostFile(prefix_->Host(LogFilePath()));
+  const std::string log = ReadHostFile(prefix_->Host(core::LogFilePath()));
   EXPECT_NE(log.find("Register KgBho.dll Failed!"), std::string::npos);
   UseScript("* => IDYES");
-  SetHandOff(setting::kWebAddressForDll, "http://example.test/");
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kOnIwdl, 0);
+  SetHandOff(core::setting::kWebAddressForDll, "http://example.test/");
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kOnIwdl, 0);
   loop_->RunFor(1000);
-  EXPECT_EQ(HandOff(setting::kWebAddressForDll), "");  // reset when switched off
+  EXPECT_EQ(HandOff(core::setting::kWebAddressForDll), "");  // reset when switched off
   uint32_t state = 9;
-  ASSERT_TRUE(ReadRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kIwdlState, &state));
+  ASSERT_TRUE(core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey,
+                                 core::setting::kIwdlState, &state));
   EXPECT_EQ(state, 0u);
-  SetHandOff(setting::kWebAddressForDll, "http://example.test/");
+  SetHandOff(core::setting::kWebAddressForDll, "http://example.test/");
   loop_->RunFor(1000);
-  EXPECT_EQ(HandOff(setting::kWebAddressForDll), "http://example.test/");
+  EXPECT_EQ(HandOff(core::setting::kWebAddressForDll), "http://example.test/");
 }
 
 // --- Messages ----------------------------------------------------------------------
@@ -380,7 +446,7 @@ TEST_F(SwitchboardTest, UninstallConfirmedEndsThePanelAndAsksAboutRestarting) {
   UseScript("text:\"uninstall Kestrel now\" => IDYES\ntext:\"restart your computer\" => IDYES\n");
   std::strcpy(app_.login_record.user_name, "alice");
   OpenPanel();
-  SetHandOff(setting::kCmdLine, "Uninstall");
+  SetHandOff(core::setting::kCmdLine, "Uninstall");
   const intptr_t result = loop_->RunModal(switchboard_->window());
   EXPECT_EQ(result, ui::IDCANCEL);
   EXPECT_TRUE(switchboard_->uninstall_confirmed());
@@ -394,7 +460,7 @@ TEST_F(SwitchboardTest, WrongPasswordClearsTheUninstall) {
   std::strcpy(app_.login_record.user_name, "alice");
   features_.password_right = false;
   OpenPanel();
-  SetHandOff(setting::kCmdLine, "uninstall");
+  SetHandOff(core::setting::kCmdLine, "uninstall");
   loop_->RunFor(2000);
   EXPECT_FALSE(switchboard_->uninstall_confirmed());
   EXPECT_FALSE(features_.Has("RestoreSecureFolder"));
@@ -408,27 +474,47 @@ TEST_F(SwitchboardTest, HotKeyClosesUnlessAnUninstallIsBeingConfirmed) {
 
 TEST_F(SwitchboardTest, WorkerMessagesReachTheirFeatures) {
   OpenPanel();
-  loop_->PostMessage(switchboard_->window(), kMsgJobHandOver, 3, 0);
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kUpdateNow, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kMsgJobHandOver, 3, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kUpdateNow, 0);
   loop_->RunUntilIdle();
-  EXPECT_TRUE(features_.Has("OpenSettingsPanel:5"));
+  EXPECT_TRUE(panel_.Has("settings 5 busy"));
+}
+
+TEST_F(SwitchboardTest, PageCommandsOpenTheirPagesAndPanels) {
+  OpenPanel();
+  const struct {
+    uint32_t command;
+    const char* event;
+  } cases[] = {
+      {cmd::kPageScan, "page 1"},         {cmd::kPageTools, "page 3"},
+      {cmd::kPageInfo, "page 5"},         {cmd::kSetting1, "settings 0"},
+      {cmd::kSetting1 + 3, "settings 3"}, {cmd::kSetting5, "settings 6"},
+      {cmd::kOptionsLayer1, "options 0"}, {cmd::kOptionsLayer1 + 3, "options 3"},
+  };
+  for (const auto& c : cases) {
+    panel_.events.clear();
+    loop_->PostMessage(switchboard_->window(), ui::kWmCommand, c.command, 0);
+    loop_->RunUntilIdle();
+    EXPECT_TRUE(panel_.Has(c.event)) << c.command;
+  }
 }
 
 // --- Window states -----------------------------------------------------------------
 
 TEST_F(SwitchboardTest, ShowRequestTogglesThePanelThroughItsStates) {
   OpenPanel();
-  SetHandOff(setting::kDelLine, "C:\\x");
+  SetHandOff(core::setting::kDelLine, "C:\\x");
   EXPECT_EQ(switchboard_->window_state(), WindowState::kHidden);
-  loop_->PostMessage(switchboard_->window(), kMsgShowRequest, 0, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kMsgShowRequest, 0, 0);
   loop_->RunUntilIdle();
   EXPECT_EQ(switchboard_->window_state(), WindowState::kShown);
   EXPECT_EQ(tray_.data().state, TrayMenuState::kPanelVisible);
-  EXPECT_EQ(HandOff(setting::kDelLine), "");  // showing clears the lists
+  EXPECT_EQ(HandOff(core::setting::kDelLine), "");  // showing clears the lists
   uint32_t stamp = 0;
-  ASSERT_TRUE(ReadRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime, &stamp));
+  ASSERT_TRUE(core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey,
+                                 core::setting::kActivityTime, &stamp));
   EXPECT_EQ(stamp, static_cast<uint32_t>(clock_.Now()));
-  loop_->PostMessage(switchboard_->window(), kMsgShowRequest, 0, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kMsgShowRequest, 0, 0);
   loop_->RunUntilIdle();
   EXPECT_EQ(switchboard_->window_state(), WindowState::kHidden);
   EXPECT_EQ(tray_.data().state, TrayMenuState::kLoggedOut);
@@ -439,22 +525,22 @@ TEST_F(SwitchboardTest, StoredUserMustLogInBeforeThePanelShows) {
   std::strcpy(app_.login_record.user_name, "alice");
   features_.login_succeeds = false;
   OpenPanel();
-  loop_->PostMessage(switchboard_->window(), kMsgShowRequest, 0, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kMsgShowRequest, 0, 0);
   loop_->RunUntilIdle();
   EXPECT_EQ(switchboard_->window_state(), WindowState::kHidden);
   features_.login_succeeds = true;
-  loop_->PostMessage(switchboard_->window(), kMsgShowRequest, 0, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kMsgShowRequest, 0, 0);
   loop_->RunUntilIdle();
   EXPECT_EQ(switchboard_->window_state(), WindowState::kShown);
   EXPECT_TRUE(app_.logged_in);
 }
 
 TEST_F(SwitchboardTest, FirstOpeningEverShowsThePanelAndStartupWorkLeavesItOpen) {
-  ClearIntSetting(kSettingsSection, setting::kFirstTime);
+  core::ClearIntSetting(core::kSettingsSection, core::setting::kFirstTime);
   OpenPanel();
   EXPECT_EQ(switchboard_->window_state(), WindowState::kShown);
   int32_t first = 0;
-  ASSERT_TRUE(GetIntSetting(kSettingsSection, setting::kFirstTime, &first));
+  ASSERT_TRUE(core::GetIntSetting(core::kSettingsSection, core::setting::kFirstTime, &first));
   EXPECT_EQ(first, 1);
   loop_->RunFor(8000);
   EXPECT_EQ(switchboard_->window_state(), WindowState::kShown);
@@ -463,12 +549,15 @@ TEST_F(SwitchboardTest, FirstOpeningEverShowsThePanelAndStartupWorkLeavesItOpen)
 TEST_F(SwitchboardTest, DisabledSuiteShowsNothingAndEnableRestores) {
   OpenPanel();
   switchboard_->OnLoggedIn();
+  EXPECT_EQ(panel_.session, "logged in");
   app_.pepg_active = true;
   app_.pepg_hook_up = true;
   features_.calls.clear();
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kDisable, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kDisable, 0);
   loop_->RunUntilIdle();
   EXPECT_TRUE(app_.disabled);
+  // The panel offers Enable and shows the Secure Folder locked.
+  EXPECT_EQ(panel_.session, "logged out, disabled");
   EXPECT_FALSE(app_.logged_in);
   EXPECT_FALSE(app_.pepg_hook_up);
   EXPECT_TRUE(features_.Has("Logout"));
@@ -476,13 +565,13 @@ TEST_F(SwitchboardTest, DisabledSuiteShowsNothingAndEnableRestores) {
   EXPECT_EQ(tray_.data().state, TrayMenuState::kDisabled);
   EXPECT_EQ(tray_.data().icon, TrayIconFor(TrayMenuState::kDisabled, true));
   EXPECT_EQ(tray_.data().tooltip, "Kestrel");
-  loop_->PostMessage(switchboard_->window(), kMsgShowRequest, 0, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kMsgShowRequest, 0, 0);
   loop_->RunUntilIdle();
   EXPECT_EQ(switchboard_->window_state(), WindowState::kHidden);
 
   app_.quick_schedule.scan_type = 4;  // quick scan at start-up
   features_.calls.clear();
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kEnable, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kEnable, 0);
   loop_->RunUntilIdle();
   EXPECT_FALSE(app_.disabled);
   // The dialog, then the silent form of the quick scan, not the panel's.
@@ -490,17 +579,18 @@ TEST_F(SwitchboardTest, DisabledSuiteShowsNothingAndEnableRestores) {
                                                        "StopMonitor", "PpsUiInit"}));
   EXPECT_TRUE(app_.pepg_hook_up);
   EXPECT_EQ(tray_.data().tooltip, "Kestrel: Active Protect Disabled");
+  EXPECT_EQ(panel_.session, "logged out");
 }
 
 TEST_F(SwitchboardTest, EnableLogsAHookThatWillNotStart) {
   app_.pepg_active = true;
   features_.pps_result = 0;
   OpenPanel();
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kDisable, 0);
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kEnable, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kDisable, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kEnable, 0);
   loop_->RunUntilIdle();
   EXPECT_FALSE(app_.pepg_hook_up);
-  const std::string log = ReadHostFile(prefix_->Host(LogFilePath()));
+  const std::string log = ReadHostFile(prefix_->Host(core::LogFilePath()));
   EXPECT_NE(log.find("Error initializing IDle DLL -- Aborting"), std::string::npos) << log;
 }
 
@@ -510,23 +600,23 @@ TEST_F(SwitchboardTest, IdleTimeFromTheActivityStampLogsOutAfterTheMinutes) {
   app_.login_record.idle_minutes = 2;
   features_.idle_result = 0;  // no idle watcher: atime decides
   OpenPanel();
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime,
-                static_cast<uint32_t>(clock_.Now()));
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kActivityTime,
+                      static_cast<uint32_t>(clock_.Now()));
   switchboard_->OnLoggedIn();
   loop_->RunFor(120'000);
   EXPECT_TRUE(app_.logged_in);  // exactly the allowed time is still active
   loop_->RunFor(5000);
   EXPECT_FALSE(app_.logged_in);
   EXPECT_TRUE(features_.Has("Logout"));
-  const std::string log = ReadHostFile(prefix_->Host(LogFilePath()));
+  const std::string log = ReadHostFile(prefix_->Host(core::LogFilePath()));
   EXPECT_NE(log.find("Error initializing IDle DLL -- Aborting"), std::string::npos);
 }
 
 TEST_F(SwitchboardTest, PendingJobPostponesTheLogout) {
   app_.login_record.idle_minutes = 1;
   OpenPanel();
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime,
-                static_cast<uint32_t>(clock_.Now()));
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kActivityTime,
+                      static_cast<uint32_t>(clock_.Now()));
   features_.idle_result = 0;
   switchboard_->OnLoggedIn();
   features_.job_pending = true;
@@ -558,14 +648,14 @@ TEST_F(SwitchboardTest, PasswordChangeHoldsThePollAndTheLogoutCheck) {
   app_.login_record.idle_minutes = 1;
   features_.idle_result = 0;
   OpenPanel();
-  WriteRegDword(RegRoot::kCurrentUser, kSettingsKey, setting::kActivityTime,
-                static_cast<uint32_t>(clock_.Now()));
+  core::WriteRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kActivityTime,
+                      static_cast<uint32_t>(clock_.Now()));
   switchboard_->OnLoggedIn();
   switchboard_->PauseForPasswordChange(true);
-  SetHandOff(setting::kDelLine, file);
+  SetHandOff(core::setting::kDelLine, file);
   loop_->RunFor(5 * 60'000);
   EXPECT_TRUE(app_.logged_in);
-  EXPECT_EQ(HandOff(setting::kDelLine), file);
+  EXPECT_EQ(HandOff(core::setting::kDelLine), file);
   switchboard_->PauseForPasswordChange(false);
   loop_->RunFor(5000);
   EXPECT_TRUE(features_.Has("SecurelyDelete:" + file));
@@ -577,7 +667,7 @@ TEST_F(SwitchboardTest, LogoutStopsTheLoginTimers) {
   switchboard_->OnLoggedIn();
   loop_->RunFor(2000);
   EXPECT_EQ(features_.Count("SecureFolderHousekeeping"), 1);
-  loop_->PostMessage(switchboard_->window(), kWmCommand, cmd::kSecureFolderLogout, 0);
+  loop_->PostMessage(switchboard_->window(), ui::kWmCommand, cmd::kSecureFolderLogout, 0);
   loop_->RunFor(10'000);
   EXPECT_EQ(features_.Count("SecureFolderHousekeeping"), 1);
   EXPECT_TRUE(features_.Has("IdleUiTerm"));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log.h"
 #include "app/panel_messages.h"
+#include "core/log.h"
 #include "tests/app/kstapp_fixture.h"
 
 namespace kst::app {
@@ -13,6 +13,27 @@ using testing::KstAppTest;
 using testing::ReadHostFile;
 
 using TrayTest = KstAppTest;
+
+TEST(ConsoleTrayViewTest, PrintsWhatAPersonSeesOncePerChange) {
+  ConsoleTrayView view;
+  TrayIconData data;
+  data.icon = kIconNormal;
+  data.tooltip = "Kestrel";
+  data.state = TrayMenuState::kPanelHidden;
+  ::testing::internal::CaptureStdout();
+  view.AddIcon(data);
+  data.icon = kIconNormalXp;  // the same state under another icon: nothing new to see
+  view.ModifyIcon(data);
+  data.tooltip = "Kestrel: Active Protect Enabled";
+  view.ModifyIcon(data);
+  view.RemoveIcon();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Kestrel tray shown: \"Kestrel\", panel hidden; menu: Show Kestrel Panel, Logout "
+            "Kestrel, Disable Kestrel\n"
+            "Kestrel tray changed: \"Kestrel: Active Protect Enabled\", panel hidden; menu: Show "
+            "Kestrel Panel, Logout Kestrel, Disable Kestrel\n"
+            "Kestrel tray removed\n");
+}
 
 TEST(TrayMenuTest, EachStateOpensItsSubmenu) {
   struct Case {
@@ -70,7 +91,7 @@ TEST_F(TrayTest, TwiceRefusedIconIsLoggedAndTheProgramGoesOn) {
   tray_view_.refuse_adds = 5;
   EXPECT_FALSE(tray_.Create(1, "Kestrel", kIconNormal));
   EXPECT_EQ(tray_view_.adds, 2);
-  const std::string log = ReadHostFile(prefix_->Host(LogFilePath()));
+  const std::string log = ReadHostFile(prefix_->Host(core::LogFilePath()));
   EXPECT_NE(log.find("Can't add icon on shell"), std::string::npos);
   tray_.SetTooltipText("changed");  // no icon: nothing reaches the view
   EXPECT_TRUE(tray_view_.changes.empty());
@@ -95,7 +116,7 @@ TEST_F(TrayTest, TooltipKeepsAtMostSixtyThreeCharacters) {
 
 TEST_F(TrayTest, RightClickOpensTheMenuOfTheStateAndNoneWhileWorking) {
   OpenPanel();
-  const WindowHandle panel = switchboard_->window();
+  const ui::WindowHandle panel = switchboard_->window();
   tray_.SetWorking();
   loop_->SendMessage(panel, kTrayCallbackMessage, 0, kWmRButtonUp);
   EXPECT_EQ(tray_view_.menus, 0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/files.h"
 #include "tests/support/temp_prefix.h"
 #include "ui/view.h"
@@ -22,6 +22,7 @@ class AnsweringView final : public ui::View {
     int button;
     int radio;
     std::vector<std::string> edits;
+    std::vector<bool> checks;  // empty: every check box as shown
   };
 
   AnsweringView() { ui::SetView(this); }
@@ -34,8 +35,13 @@ class AnsweringView final : public ui::View {
     return *this;
   }
   AnsweringView& Then(int button, int radio = -1) { return Then(Answer{button, radio, {}}); }
+  AnsweringView& ThenChecks(int button, std::vector<bool> checks) {
+    Answer answer{button};
+    answer.checks = std::move(checks);
+    return Then(std::move(answer));
+  }
 
-  ui::DialogResult ShowDialog(app::WindowHandle, const ui::DialogRequest& request) override {
+  ui::DialogResult ShowDialog(ui::WindowHandle, const ui::DialogRequest& request) override {
     shown.push_back(request);
     ui::DialogResult result;
     if (answers_.empty()) {
@@ -48,16 +54,17 @@ class AnsweringView final : public ui::View {
     result.button = answer.button;
     result.radio = answer.radio;
     result.edits = answer.edits;
+    result.checks = answer.checks;
     return result;
   }
-  void OpenWindow(app::WindowHandle window, const ui::DialogRequest& request) override {
+  void OpenWindow(ui::WindowHandle window, const ui::DialogRequest& request) override {
     opened[window] = request;
   }
-  void SetItemText(app::WindowHandle window, int item_id, std::string_view text) override {
+  void SetItemText(ui::WindowHandle window, int item_id, std::string_view text) override {
     items[window][item_id] = std::string(text);
   }
-  void ShowWindow(app::WindowHandle, bool) override {}
-  void CloseWindow(app::WindowHandle window) override { closed.push_back(window); }
+  void ShowWindow(ui::WindowHandle, bool) override {}
+  void CloseWindow(ui::WindowHandle window) override { closed.push_back(window); }
 
   // Dialog names in the order shown ("MessageBox", "1152" ...).
   std::vector<std::string> DialogNames() const {
@@ -75,9 +82,9 @@ class AnsweringView final : public ui::View {
   }
 
   std::vector<ui::DialogRequest> shown;
-  std::map<app::WindowHandle, ui::DialogRequest> opened;
-  std::map<app::WindowHandle, std::map<int, std::string>> items;
-  std::vector<app::WindowHandle> closed;
+  std::map<ui::WindowHandle, ui::DialogRequest> opened;
+  std::map<ui::WindowHandle, std::map<int, std::string>> items;
+  std::vector<ui::WindowHandle> closed;
 
  private:
   std::deque<Answer> answers_;
@@ -85,7 +92,7 @@ class AnsweringView final : public ui::View {
 
 // The diagnostic log's text so far ("" when nothing was logged).
 inline std::string LogText() {
-  auto host = platform::ToHostPath(app::LogFilePath());
+  auto host = platform::ToHostPath(core::LogFilePath());
   return host ? ReadHostFile(*host) : std::string();
 }
 

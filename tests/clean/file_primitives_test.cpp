@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "clean/shred_file.h"
@@ -120,6 +121,30 @@ TEST_F(FilePrimitivesTest, CopyPathMakesMissingFoldersAndAcceptsSamePath) {
   EXPECT_TRUE(view_.shown.empty());
   EXPECT_FALSE(CopyPath("C:\\s\\none.txt", "C:\\t\\none.txt", false));
   EXPECT_NE(testing::LogText().find("Can't copy file[C:\\s\\none.txt]"), std::string::npos);
+}
+
+TEST_F(FilePrimitivesTest, DeletePathAsideWipesTheFileUnderAnotherName) {
+  Write("C:\\s\\plain.doc", "secret");
+  const std::string witness = Witness("C:\\s\\plain.doc");
+  EXPECT_TRUE(DeletePathAside("C:\\s\\plain.doc"));
+  EXPECT_FALSE(Exists("C:\\s\\plain.doc"));
+  EXPECT_EQ(testing::ReadHostFile(witness), std::string(1024, ' '));
+  EXPECT_TRUE(std::filesystem::is_empty(prefix_.Host("C:\\s")));
+}
+
+TEST_F(FilePrimitivesTest, WipeAbandonedTemporariesSparesUserFilesAndLiveWriters) {
+  Write("C:\\s\\.~kst00000000000000aa.tmp", "half a decrypted file");
+  Write("C:\\s\\~kst00000000000000aa.tmp", "a user's file");
+  Write("C:\\s\\report.doc", "a user's file");
+  const std::string witness = Witness("C:\\s\\.~kst00000000000000aa.tmp");
+  auto live = platform::FileReplacement::Begin("C:\\s\\report.doc");
+  ASSERT_TRUE(live);
+  EXPECT_EQ(WipeAbandonedTemporaries("C:\\s"), 1);
+  EXPECT_EQ(testing::ReadHostFile(witness), std::string(1024, ' '));
+  EXPECT_FALSE(Exists("C:\\s\\.~kst00000000000000aa.tmp"));
+  EXPECT_TRUE(Exists("C:\\s\\~kst00000000000000aa.tmp"));
+  EXPECT_TRUE(Exists("C:\\s\\" + live->TemporaryName()));
+  EXPECT_EQ(Read("C:\\s\\report.doc"), "a user's file");
 }
 
 }  // namespace

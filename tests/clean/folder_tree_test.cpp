@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/virtual_time_event_loop.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
+#include "ui/virtual_time_event_loop.h"
 
 namespace kst::clean {
 namespace {
@@ -43,15 +44,41 @@ TEST_F(FolderTreeTest, CopyKeepsSourceAndReportsEachFile) {
 TEST_F(FolderTreeTest, CopyProgressReachesAWindowAsTheFileProgressMessage) {
   Write("C:\\src\\only.txt", "o");
   platform::FakeClock clock;
-  app::VirtualTimeEventLoop loop(&clock);
+  ui::VirtualTimeEventLoop loop(&clock);
   std::vector<std::string> seen;
-  const app::WindowHandle window =
-      loop.CreateWindow([&](app::WindowHandle, uint32_t message, app::WParam, app::LParam lparam) {
+  const ui::WindowHandle window =
+      loop.CreateWindow([&](ui::WindowHandle, uint32_t message, ui::WParam, ui::LParam lparam) {
         if (message == 0x467) seen.emplace_back(reinterpret_cast<const char*>(lparam));
-        return app::LResult{0};
+        return ui::LResult{0};
       });
   EXPECT_TRUE(CopyFolderTree("C:\\src", "C:\\dst", ProgressToWindow(loop, window)));
   EXPECT_EQ(seen, (std::vector<std::string>{"only.txt"}));
+}
+
+TEST_F(FolderTreeTest, CopyCountsFilesItCouldNotCopyButNotThoseTheUserKept) {
+  Write("C:\\src\\a.txt", "a");
+  Write("C:\\src\\kept.txt", "new");
+  Write("C:\\dst\\kept.txt", "old");
+  // A file held open without sharing cannot be read by anyone else.
+  Write("C:\\src\\locked.txt", "l");
+  auto lock = platform::File::Open("C:\\src\\locked.txt", platform::kGenericRead, 0,
+                                   platform::Disposition::kOpenExisting);
+  ASSERT_TRUE(lock);
+  int failures = 0;
+  EXPECT_TRUE(CopyFolderTree("C:\\src", "C:\\dst", {}, 0, &failures));
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(view_.shown.size(), 1u) << "asked once, about kept.txt, and declined";
+  EXPECT_EQ(Read("C:\\dst\\a.txt"), "a");
+  EXPECT_EQ(Read("C:\\dst\\kept.txt"), "old");
+}
+
+TEST_F(FolderTreeTest, BytesUnderCountsEveryFileOnce) {
+  Write("C:\\t\\a.bin", std::string(1000, 'a'));
+  Write("C:\\t\\sub\\b.bin", std::string(24, 'b'));
+  std::filesystem::create_directory_symlink(prefix_.Host("C:\\t\\sub"), prefix_.Host("C:\\t\\again"));
+  EXPECT_EQ(BytesUnder("C:\\t"), 1024u);
+  EXPECT_EQ(BytesUnder("C:\\t\\a.bin"), 1000u);
+  EXPECT_EQ(BytesUnder("C:\\missing"), 0u);
 }
 
 TEST_F(FolderTreeTest, RefusesDriveRootsAndTargetsInsideTheSource) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "clean/folder_tree.h"
+#include "core/string_table.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
 #include "ui/message_box.h"
@@ -18,9 +20,11 @@ class SecurelyDeleteTest : public testing::CleanFixture {
  protected:
   // Answers both confirmations with consent.
   void Consent() { view_.Then(ui::IDOK, 1).Then(ui::IDOK); }
-  // Holds the file open without letting anyone delete it.
-  std::unique_ptr<platform::File> Hold(const std::string& path) {
-    auto file = platform::File::Open(path, platform::kGenericRead, platform::kShareRead,
+  // Holds the file open without letting anyone delete it (or, with
+  // `share`, lets others do what it names).
+  std::unique_ptr<platform::File> Hold(const std::string& path,
+                                       uint32_t share = platform::kShareRead) {
+    auto file = platform::File::Open(path, platform::kGenericRead, share,
                                      platform::Disposition::kOpenExisting);
     EXPECT_NE(file, nullptr) << path;
     return file;
@@ -51,6 +55,21 @@ TEST_F(SecurelyDeleteTest, AsksTwiceWithTheDialogsForOneOrSeveralPaths) {
             "deleted.\nDo you really confirm to Securely Delete the selected 2 files/folders?");
   EXPECT_FALSE(Exists("C:\\d\\a.txt"));
   EXPECT_FALSE(Exists("C:\\d\\b.txt"));
+}
+
+TEST_F(SecurelyDeleteTest, ATranslationWithOtherPlaceholdersShowsTheEnglishText) {
+  // A string where the program passes a number; formatted as a text it
+  // would read the number as an address.
+  Write("C:\\lang.dll", "STRINGTABLE\nBEGIN\n57861 \"Die %s Dateien sicher l\xC3\xB6schen?\"\nEND\n");
+  ASSERT_TRUE(core::LoadLanguageLibrary("C:\\lang.dll"));
+  Write("C:\\d\\a.txt", "a");
+  Write("C:\\d\\b.txt", "b");
+  Consent();
+  EXPECT_TRUE(SecurelyDelete({"C:\\d\\a.txt", "C:\\d\\b.txt"}, 0));
+  core::FreeLanguageLibrary();
+  ASSERT_FALSE(view_.shown.empty());
+  EXPECT_EQ(view_.shown[0].JoinedText(),
+            "Do you want to Securely Delete the selected 2 files/folders?");
 }
 
 TEST_F(SecurelyDeleteTest, AnythingButConsentKeepsEverything) {
@@ -155,6 +174,48 @@ TEST_F(SecurelyDeleteTest, FolderFilesAreOverwrittenBeforeTheFolderGoes) {
   EXPECT_EQ(testing::ReadHostFile(b), std::string(1024, ' '));
 }
 
+TEST_F(SecurelyDeleteTest, ReadOnlyFilesAreOverwrittenToo) {
+  for (const char* chosen : {"C:\\ro\\alone.txt", "C:\\ro"}) {
+    SCOPED_TRACE(chosen);
+    Write("C:\\ro\\alone.txt", "secret");
+    ASSERT_TRUE(platform::SetFileAttributes("C:\\ro\\alone.txt", platform::kAttrReadOnly));
+    const std::string witness = Witness("C:\\ro\\alone.txt");
+    Consent();
+    EXPECT_TRUE(SecurelyDelete({chosen}, 0));
+    EXPECT_FALSE(Exists(chosen));
+    EXPECT_EQ(testing::ReadHostFile(witness), std::string(1024, ' '));
+  }
+}
+
+TEST_F(SecurelyDeleteTest, AFileThatCannotBeOverwrittenIsKeptAndWarnedAbout) {
+  // Open for reading by someone who lets others delete but not write: the
+  // delete alone would succeed and leave the content on the device.
+  const uint32_t share = platform::kShareRead | platform::kShareDelete;
+  const struct {
+    const char* chosen;
+    const char* held;
+    const char* warning;
+  } cases[] = {
+      {"C:\\k\\one.txt", "C:\\k\\one.txt",
+       "File Sharing Violation! \n\nThe following file cannot be deleted.\n\nC:\\k\\one.txt\n"},
+      {"C:\\k", "C:\\k\\sub\\one.txt",
+       "File Sharing Violation! \n\nThe following folder cannot be deleted.\n\nC:\\k\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    view_.shown.clear();
+    Write(c.held, "secret");
+    auto held = Hold(c.held, share);
+    Consent();
+    EXPECT_TRUE(SecurelyDelete({c.chosen}, 0));
+    EXPECT_EQ(Read(c.held), "secret");
+    ASSERT_EQ(view_.shown.size(), 3u);
+    EXPECT_EQ(view_.shown[2].JoinedText(), c.warning);
+    held.reset();
+    std::filesystem::remove_all(prefix_.Host("C:\\k"));
+  }
+}
+
 TEST_F(SecurelyDeleteTest, DriveRootIsNeverEmptied) {
   Write("C:\\precious.txt", "p");
   for (const char* root : {"C:\\", "C:"}) {
@@ -174,7 +235,7 @@ TEST_F(SecurelyDeleteTest, LinksGoWithoutTouchingWhatTheyPointAt) {
   ASSERT_EQ(symlink(outside.c_str(), (f + "/dirlink").c_str()), 0);
   ASSERT_EQ(symlink((outside + "/keep.txt").c_str(), (f + "/filelink.txt").c_str()), 0);
   ASSERT_EQ(symlink(f.c_str(), (f + "/sub/loop").c_str()), 0);  // a walk that follows it never ends
-  ASSERT_EQ(symlink(outside.c_str(), prefix_.Host("C:\\") .append("/toplink").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), prefix_.Host("C:\\").append("/toplink").c_str()), 0);
 
   EXPECT_FALSE(ContainsSystemFile("C:\\f"));
   Consent();

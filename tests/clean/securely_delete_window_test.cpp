@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/queue_event_loop.h"
-#include "app/virtual_time_event_loop.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/clean/clean_fixture.h"
+#include "ui/queue_event_loop.h"
 #include "ui/scripted_view.h"
+#include "ui/virtual_time_event_loop.h"
 
 namespace kst::clean {
 namespace {
@@ -24,7 +24,7 @@ class SecurelyDeleteWindowTest : public testing::CleanFixture {
   }
 
   platform::FakeClock clock_;
-  app::VirtualTimeEventLoop loop_{&clock_};
+  ui::VirtualTimeEventLoop loop_{&clock_};
 };
 
 TEST_F(SecurelyDeleteWindowTest, PresetPathsFillTheListAndCountAsObjects) {
@@ -62,7 +62,7 @@ TEST_F(SecurelyDeleteWindowTest, DropsArriveAsMessagesToo) {
   window.Open(loop_);
   const std::vector<std::string> dropped = {"C:\\a.txt", "C:\\b.txt"};
   EXPECT_EQ(
-      loop_.SendMessage(window.window(), kWmDropFiles, 0, reinterpret_cast<app::LParam>(&dropped)),
+      loop_.SendMessage(window.window(), kWmDropFiles, 0, reinterpret_cast<ui::LParam>(&dropped)),
       2);
   EXPECT_EQ(window.entries(), dropped);
 }
@@ -71,12 +71,12 @@ TEST_F(SecurelyDeleteWindowTest, WithPresetsTheWindowClosesAfterTheRun) {
   Write("C:\\x\\a.txt", "a");
   SecurelyDeleteWindow window({"C:\\x\\a.txt"});
   Consent();
-  const app::WindowHandle handle = window.Open(loop_);
-  loop_.PostMessage(handle, app::kWmCommand, ui::IDOK, 0);
+  const ui::WindowHandle handle = window.Open(loop_);
+  loop_.PostMessage(handle, ui::kWmCommand, ui::IDOK, 0);
   EXPECT_EQ(window.DoModal(loop_), ui::IDOK);
   EXPECT_FALSE(Exists("C:\\x\\a.txt"));
   EXPECT_FALSE(loop_.IsWindow(handle));
-  EXPECT_EQ(view_.closed, (std::vector<app::WindowHandle>{handle}));
+  EXPECT_EQ(view_.closed, (std::vector<ui::WindowHandle>{handle}));
 }
 
 TEST_F(SecurelyDeleteWindowTest, WithoutPresetsTheSurvivorsStayListed) {
@@ -106,10 +106,10 @@ TEST_F(SecurelyDeleteWindowTest, WithoutPresetsTheSurvivorsStayListed) {
 TEST_F(SecurelyDeleteWindowTest, DeclinedRunKeepsTheListAndCancelCloses) {
   Write("C:\\x\\a.txt", "a");
   SecurelyDeleteWindow window({"C:\\x\\a.txt"});
-  const app::WindowHandle handle = window.Open(loop_);
+  const ui::WindowHandle handle = window.Open(loop_);
   view_.Then(ui::IDCANCEL);
-  loop_.PostMessage(handle, app::kWmCommand, ui::IDOK, 0);
-  loop_.PostMessage(handle, app::kWmCommand, ui::IDCANCEL, 0);
+  loop_.PostMessage(handle, ui::kWmCommand, ui::IDOK, 0);
+  loop_.PostMessage(handle, ui::kWmCommand, ui::IDCANCEL, 0);
   EXPECT_EQ(window.DoModal(loop_), ui::IDCANCEL);
   EXPECT_EQ(Read("C:\\x\\a.txt"), "a");
   EXPECT_EQ(window.entries(), (std::vector<std::string>{"C:\\x\\a.txt"}));
@@ -123,10 +123,10 @@ TEST_F(SecurelyDeleteWindowTest, AScriptedViewDrivesAWindowWithPresets) {
       "dialog:1153 => IDOK\n",
       "");
   ui::SetView(&scripted);
-  app::SetEventLoop(&loop_);
+  ui::SetEventLoop(&loop_);
   SecurelyDeleteWindow window({"C:\\x\\a.txt"});
   const intptr_t result = window.DoModal(loop_);
-  app::SetEventLoop(nullptr);
+  ui::SetEventLoop(nullptr);
   ui::SetView(&view_);
   EXPECT_EQ(result, ui::IDOK);
   EXPECT_FALSE(Exists("C:\\x\\a.txt"));

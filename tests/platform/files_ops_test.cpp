@@ -129,6 +129,18 @@ TEST_F(FilesOps, DeleteFileRefusesFoldersAndReadOnlyFiles) {
   EXPECT_FALSE(HostExists("ro.txt"));
 }
 
+TEST_F(FilesOps, PipesAndSocketsDoNotOpenAsFiles) {
+  // A pipe without a writer would block a plain open forever.
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0666), 0);
+  std::filesystem::create_symlink(Host("pipe"), Host("link-to-pipe"));
+  for (const char* name : {"C:\\pipe", "C:\\link-to-pipe"}) {
+    EXPECT_EQ(File::Open(name, kGenericRead, kShareRead, Disposition::kOpenExisting), nullptr);
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied) << name;
+    EXPECT_EQ(OpenStream(name, "rb"), nullptr) << name;
+    EXPECT_EQ(File::Open(name, kGenericWrite, 0, Disposition::kCreateAlways), nullptr) << name;
+  }
+}
+
 TEST_F(FilesOps, FolderCreationAndRemoval) {
   Write("full/x", "x");
   Write("file", "x");
@@ -147,6 +159,21 @@ TEST_F(FilesOps, FolderCreationAndRemoval) {
   ASSERT_TRUE(SetFileAttributes("C:\\New Folder", kAttrNormal));
   EXPECT_TRUE(RemoveDirectory("C:\\NEW FOLDER"));
   EXPECT_FALSE(HostExists("New Folder"));
+}
+
+TEST_F(FilesOps, AReadOnlyFolderStillTakesNewFiles) {
+  ASSERT_TRUE(CreateDirectory("C:\\Marked"));
+  ASSERT_TRUE(SetFileAttributes("C:\\Marked", kAttrReadOnly | kAttrSystem));
+  EXPECT_EQ(GetFileAttributes("C:\\Marked"), kAttrReadOnly | kAttrSystem | kAttrDirectory);
+  // Other users of the host must be able to drop files in too.
+  struct stat st;
+  ASSERT_EQ(stat((c_ + "/Marked").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0200, 0u);
+  auto file = File::Open("C:\\Marked\\new.txt", kGenericWrite, 0, Disposition::kCreateNew);
+  EXPECT_NE(file, nullptr);
+  file.reset();
+  ASSERT_TRUE(SetFileAttributes("C:\\Marked", kAttrNormal));
+  EXPECT_EQ(GetFileAttributes("C:\\Marked"), kAttrDirectory);
 }
 
 TEST_F(FilesOps, CopyFileKeepsDataAndAttributes) {

@@ -297,6 +297,18 @@ TEST_F(FilesShare, InUseSeesAnyProcessOfTheHost) {
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 }
 
+TEST_F(FilesShare, SnapshotOfOpenFilesSeesWhatWasHeldWhenTaken) {
+  const std::string host = c_ + "/shared.dat";
+  OtherProcess foreign([&] { return open(host.c_str(), O_RDONLY) >= 0; });
+  ASSERT_TRUE(foreign.succeeded());
+  const OpenFilesSnapshot held = OpenFilesSnapshot::Take();
+  foreign.Release();
+  const OpenFilesSnapshot after = OpenFilesSnapshot::Take();
+  EXPECT_TRUE(held.Holds("C:\\SHARED.dat"));
+  EXPECT_FALSE(after.Holds("C:\\shared.dat"));
+  EXPECT_FALSE(held.Holds("C:\\none.dat"));
+}
+
 TEST_F(FilesShare, StreamModes) {
   auto content = [&] { return testing::ReadHostFile(c_ + "/s.txt"); };
   std::FILE* f = OpenStream("C:\\s.txt", "wb");

@@ -1,6 +1,7 @@
 // A fresh machine per OS: identity, folders, registry keys, and the ways
 // creating one fails.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -220,6 +221,71 @@ TEST(CreateMachineErrors, FailureKeepsThePrefixInForce) {
     EXPECT_EQ(PrefixDir(), prefix.dir());
     EXPECT_FALSE(fs::exists(c.options.prefix + "/machine.ini"));
   }
+}
+
+TEST(ExtraDrives, SpecsAreReadOrRefusedWithAReason) {
+  const struct {
+    const char* spec;
+    char letter;
+    DriveType type;
+    uint64_t size;
+    const char* host;
+  } good[] = {
+      {"D:fixed", 'D', DriveType::kFixed, 0, ""},
+      {"e:removable,size=64M", 'E', DriveType::kRemovable, 64ull << 20, ""},
+      {"F:cdrom,size=4096,host=/srv/a,b", 'F', DriveType::kCdrom, 4096, "/srv/a,b"},
+      {"G:FIXED,host=/x", 'G', DriveType::kFixed, 0, "/x"},
+  };
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.spec);
+    ExtraDrive drive;
+    std::string error;
+    ASSERT_TRUE(ParseExtraDrive(c.spec, &drive, &error)) << error;
+    EXPECT_EQ(drive.drive.letter, c.letter);
+    EXPECT_EQ(drive.drive.type, c.type);
+    EXPECT_EQ(drive.drive.size, c.size);
+    EXPECT_EQ(drive.host_folder, c.host);
+  }
+  for (const char* bad : {"D", "D:", "1:fixed", "C:fixed", "z:remote", "D:floppy",
+                          "D:fixed,size=0", "D:fixed,size=12Q", "D:fixed,host=relative",
+                          "D:fixed,colour=red"}) {
+    SCOPED_TRACE(bad);
+    ExtraDrive drive;
+    std::string error;
+    EXPECT_FALSE(ParseExtraDrive(bad, &drive, &error));
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+  }
+}
+
+TEST(ExtraDrives, MapToTheirFoldersAndReportTheirOwnSpace) {
+  const std::string host_folder =
+      fs::temp_directory_path().string() + "/kst-extra-" + std::to_string(getpid());
+  fs::create_directories(host_folder);
+  CreateMachineOptions options;
+  ExtraDrive small, shared;
+  ASSERT_TRUE(ParseExtraDrive("D:fixed,size=1M", &small, nullptr));
+  ASSERT_TRUE(ParseExtraDrive("E:removable,host=" + host_folder, &shared, nullptr));
+  options.drives = {small, shared};
+  TempPrefix prefix(options);
+  EXPECT_EQ(LogicalDriveStrings(), (std::vector<std::string>{"C:\\", "D:\\", "E:\\", "Z:\\"}));
+  EXPECT_EQ(GetDriveType("D:\\"), DriveType::kFixed);
+  EXPECT_EQ(GetDriveType("E:\\"), DriveType::kRemovable);
+  EXPECT_EQ(prefix.Host("D:\\a.txt"), prefix.dir() + "/drive_d/a.txt");
+  prefix.Put("E:\\b.txt", "on the host folder");
+  EXPECT_EQ(ReadHostFile(host_folder + "/b.txt"), "on the host folder");
+
+  uint64_t caller = 0, total = 0, free_bytes = 0;
+  ASSERT_TRUE(GetDiskFreeSpace("D:\\", &caller, &total, &free_bytes));
+  EXPECT_EQ(total, 1u << 20);
+  EXPECT_EQ(caller, 1u << 20);
+  prefix.Put("D:\\sub\\quarter.bin", std::string(256 * 1024, 'q'));
+  ASSERT_TRUE(GetDiskFreeSpace("D:\\sub", &caller, &total, &free_bytes));
+  EXPECT_EQ(caller, 768u * 1024);
+  EXPECT_EQ(free_bytes, 768u * 1024);
+  // A drive without a size has its disk's own space.
+  ASSERT_TRUE(GetDiskFreeSpace("E:\\", &caller, &total, &free_bytes));
+  EXPECT_GT(total, 1u << 20);
+  fs::remove_all(host_folder);
 }
 
 }  // namespace

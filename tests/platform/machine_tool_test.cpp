@@ -1,6 +1,7 @@
 // kst-machine as people and scripts use it: exit codes and what it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +51,27 @@ TEST(KstMachine, CreateThenInfoDescribesTheMachine) {
   ToolResult again = RunMachineTool({"create", "--prefix", dir}, "");
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_TRUE(Contains(again.output, dir + "/machine.ini")) << again.output;
+}
+
+TEST(KstMachine, CreateAddsDrivesOnTheirFolders) {
+  TempPrefix scratch;
+  const std::string dir = Scratch(scratch, "drives");
+  const std::string host = Scratch(scratch, "stick");
+  fs::create_directories(host);
+  ToolResult created = RunMachineTool({"create", "--prefix", dir, "--drive", "d:fixed,size=2M",
+                                       "--drive=E:removable,host=" + host},
+                                      "");
+  ASSERT_EQ(created.exit_code, 0) << created.output;
+  ToolResult info = RunMachineTool({"info"}, dir);
+  EXPECT_TRUE(Contains(info.output, "drive D:  fixed     " + dir + "/drive_d (2097152 bytes)\n"))
+      << info.output;
+  EXPECT_TRUE(Contains(info.output, "drive E:  removable " + host + "\n")) << info.output;
+
+  ToolResult refused = RunMachineTool(
+      {"create", "--prefix", Scratch(scratch, "bad"), "--drive", "D:floppy"}, "");
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(Contains(refused.output, "D:floppy")) << refused.output;
+  EXPECT_FALSE(fs::exists(Scratch(scratch, "bad") + "/machine.ini"));
 }
 
 TEST(KstMachine, CreateWithoutPrefixUsesTheDiscoveredOne) {
@@ -105,7 +127,7 @@ TEST(KstMachine, MissingOrDamagedHiveIsOneLineNamingIt) {
   }
 }
 
-TEST(KstMachine, BadCommandLinesShowUsage) {
+TEST(KstMachine, BadCommandLinesAreOneLineErrors) {
   TempPrefix prefix;
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -118,11 +140,45 @@ TEST(KstMachine, BadCommandLinesShowUsage) {
   for (const auto& args : cases) {
     ToolResult result = RunMachineTool(args, prefix.dir());
     EXPECT_EQ(result.exit_code, 2) << result.output;
-    EXPECT_TRUE(Contains(result.output, "usage: kst-machine")) << result.output;
+    EXPECT_TRUE(result.output.starts_with("kst-machine: ")) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
   }
   EXPECT_FALSE(fs::exists(Scratch(prefix, "x")));
   EXPECT_FALSE(fs::exists(Scratch(prefix, "y")));
   EXPECT_EQ(RunMachineTool({"--help"}, prefix.dir()).exit_code, 0);
+}
+
+TEST(KstMachine, UserNamesAreThoseWindowsTakes) {
+  TempPrefix prefix;
+  const struct {
+    std::string user;
+    bool valid;
+  } cases[] = {
+      {"alice", true},
+      {"J\xC3\xBCrgen M\xC3\xBCller", true},
+      {std::string(20, 'x'), true},
+      {"\xC3\xBC" + std::string(19, 'x'), true},  // 20 characters, 21 bytes
+      {std::string(21, 'x'), false},
+      {"", false},
+      {"ab\xFF", false},        // not UTF-8
+      {"\xC0\xAF", false},     // an overlong "/"
+      {"tab\there", false},
+      {"a/b", false},
+      {"dom\\user", false},
+      {"who?", false},
+      {"trailing.", false},
+      {"trailing ", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidUserName(c.user), c.valid) << c.user;
+    if (c.valid) continue;
+    const std::string dir = Scratch(prefix, ("bad" + std::to_string(++n)).c_str());
+    ToolResult result = RunMachineTool({"create", "--prefix", dir, "--user", c.user}, "");
+    EXPECT_EQ(result.exit_code, 2) << c.user;
+    EXPECT_EQ(result.output, "kst-machine: --user: " + std::string(kUserNameRule) + "\n");
+    EXPECT_FALSE(fs::exists(dir)) << c.user;
+  }
 }
 
 TEST(KstMachine, RebootRunsPendingOperationsAndClearsThePowerRequest) {

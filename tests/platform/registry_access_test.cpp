@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/registry.h"
+#include "platform/security.h"
 #include "platform/win_error.h"
 #include "tests/support/temp_prefix.h"
 
@@ -104,20 +105,23 @@ TEST(RegistryAccessTest, SecurityDescriptorRoundTrip) {
   ASSERT_EQ(RegGetKeySecurity(key, &sddl), 0u);
   EXPECT_EQ(sddl, kDefaultSddl);
 
+  Sid user;
+  ASSERT_TRUE(GetTokenUserSid(&user));
+  const std::string me = SidToString(user);
   RegKey dac;
   ASSERT_EQ(RegOpenKey(RootKey(RegRoot::kCurrentUser), "Software\\Secure", kWriteDac | kReadControl,
                        &dac),
             0u);
-  ASSERT_EQ(RegSetKeySecurity(dac, "O:S-1-5-21-1-2-3-1000D:(A;OICI;KA;;;S-1-5-18)"), 0u);
+  ASSERT_EQ(RegSetKeySecurity(dac, "O:" + me + "D:(A;OICI;KA;;;S-1-5-18)"), 0u);
   ASSERT_EQ(RegGetKeySecurity(dac, &sddl), 0u);
-  EXPECT_EQ(sddl, "O:S-1-5-21-1-2-3-1000D:(A;OICI;KA;;;S-1-5-18)");
+  EXPECT_EQ(sddl, "O:" + me + "D:(A;OICI;KA;;;S-1-5-18)");
 
   // Setting only the access list keeps the owner, as DACL-only updates do.
-  ASSERT_EQ(RegSetKeySecurity(dac, "D:(A;OICI;KA;;;S-1-5-21-1-2-3-1000)(A;OICI;KA;;;SY)"), 0u);
+  ASSERT_EQ(RegSetKeySecurity(dac, "D:(A;OICI;KA;;;" + me + ")(A;OICI;KA;;;SY)"), 0u);
   ASSERT_EQ(RegGetKeySecurity(dac, &sddl), 0u);
-  EXPECT_EQ(sddl, "O:S-1-5-21-1-2-3-1000D:(A;OICI;KA;;;S-1-5-21-1-2-3-1000)(A;OICI;KA;;;SY)");
+  EXPECT_EQ(sddl, "O:" + me + "D:(A;OICI;KA;;;" + me + ")(A;OICI;KA;;;SY)");
 
-  // The subkey keeps its own (default) descriptor.
+  // The subkey has no descriptor of its own and reports the default one.
   ASSERT_EQ(RegGetKeySecurity(key, &sddl), 0u);
   EXPECT_EQ(sddl, kDefaultSddl);
 
@@ -126,7 +130,7 @@ TEST(RegistryAccessTest, SecurityDescriptorRoundTrip) {
     EXPECT_EQ(RegSetKeySecurity(dac, bad), kErrorInvalidParameter) << bad;
   }
   ASSERT_EQ(RegGetKeySecurity(dac, &sddl), 0u);
-  EXPECT_EQ(sddl, "O:S-1-5-21-1-2-3-1000D:(A;OICI;KA;;;S-1-5-21-1-2-3-1000)(A;OICI;KA;;;SY)");
+  EXPECT_EQ(sddl, "O:" + me + "D:(A;OICI;KA;;;" + me + ")(A;OICI;KA;;;SY)");
   // Reading security needs READ_CONTROL, setting it WRITE_DAC.
   RegKey values_only;
   ASSERT_EQ(

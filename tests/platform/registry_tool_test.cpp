@@ -1,10 +1,13 @@
 // kst-reg against a fresh prefix: round trips, reg.exe's output and exit
 // codes, export files, and what a broken prefix or hive gives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry.h"
@@ -13,6 +16,7 @@
 
 namespace kst::platform {
 namespace {
+namespace fs = std::filesystem;
 
 class RegistryToolTest : public ::testing::Test {
  protected:
@@ -107,8 +111,8 @@ TEST_F(RegistryToolTest, DataOfEachType) {
     std::vector<std::string> args = {"add", key, "/v", "bad", "/f"};
     args.insert(args.end(), bad.begin(), bad.end());
     auto add = Reg(args);
-    EXPECT_EQ(add.exit_code, 1) << bad[1] << " " << bad.back();
-    EXPECT_NE(add.output.find("ERROR"), std::string::npos);
+    EXPECT_EQ(add.exit_code, 2) << bad[1] << " " << bad.back();
+    EXPECT_NE(add.output.find("kst-reg: "), std::string::npos) << add.output;
   }
 }
 
@@ -149,9 +153,9 @@ TEST_F(RegistryToolTest, ExitCodesLikeRegExe) {
       {{"query", key, "/v", "missing"}, 1, "unable to find"},
       {{"query", "HKCU\\Software\\NoSuchKey"}, 1, "unable to find"},
       {{"delete", key, "/v", "missing", "/f"}, 1, "unable to find"},
-      {{"query", "HKXX\\Software"}, 1, "Invalid syntax"},
-      {{"query", key, "/bogus"}, 1, "Invalid syntax"},
-      {{"frobnicate", key}, 1, "Invalid syntax"},
+      {{"query", "HKXX\\Software"}, 2, "invalid syntax"},
+      {{"query", key, "/bogus"}, 2, "invalid syntax"},
+      {{"frobnicate", key}, 2, "unknown command frobnicate"},
       // Overwriting without /f asks, and stdin says nothing.
       {{"add", key, "/v", "v", "/d", "2"}, 1, "cancelled"},
       {{"delete", key, "/f"}, 0, "completed successfully"},
@@ -225,6 +229,44 @@ TEST_F(RegistryToolTest, ExportWritesARegFile) {
   // An existing file needs /y (stdin answers nothing).
   EXPECT_EQ(Reg({"export", key, file}).exit_code, 1);
   EXPECT_EQ(Reg({"export", key, file, "/y"}).exit_code, 0);
+}
+
+TEST_F(RegistryToolTest, ExportGoesExactlyWhereAsked) {
+  const std::string key = "HKCU\\Software\\Exp";
+  ASSERT_EQ(Reg({"add", key, "/v", "v", "/d", "exported"}).exit_code, 0);
+  const std::string dir = prefix_.dir() + "/../exports";
+  fs::create_directories(dir);
+  prefix_.WriteHostFile(dir + "/victim.txt", "precious");
+
+  // A link as the file, and one planted where a fixed temporary name would be.
+  fs::create_symlink(dir + "/victim.txt", dir + "/link.reg");
+  fs::create_symlink(dir + "/victim.txt", dir + "/planted.reg.kst-reg-tmp");
+  for (const char* name : {"link.reg", "planted.reg"}) {
+    const auto result = Reg({"export", key, dir + "/" + name, "/y"});
+    EXPECT_EQ(result.exit_code, 0) << name << ": " << result.output;
+    EXPECT_FALSE(fs::is_symlink(dir + "/" + name)) << name;
+    EXPECT_NE(testing::ReadHostFile(dir + "/" + name).find("\"v\"=\"exported\""),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(testing::ReadHostFile(dir + "/victim.txt"), "precious");
+
+  // A pipe stays a pipe and gets the export.
+  ASSERT_EQ(mkfifo((dir + "/pipe.reg").c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = testing::ReadHostFile(dir + "/pipe.reg"); });
+  const auto result = Reg({"export", key, dir + "/pipe.reg", "/y"});
+  reader.join();
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_TRUE(fs::is_fifo(dir + "/pipe.reg"));
+  EXPECT_NE(piped.find("\"v\"=\"exported\""), std::string::npos) << piped;
+
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"victim.txt", "link.reg", "planted.reg",
+                                          "planted.reg.kst-reg-tmp", "pipe.reg"}));
 }
 
 TEST_F(RegistryToolTest, NonAdministratorCannotWriteMachineKeys) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
@@ -166,6 +168,56 @@ TEST_F(ShellTest, OpenReportsWhatIsMissing) {
   const std::string out = InstallProbe("C:\\Tools\\app.exe");
   EXPECT_GT(ShellExecute("", "app.exe", "hello", "C:\\Tools", kSwShowNormal), 32u);
   EXPECT_NE(WaitForFile(out).find("hello"), std::string::npos);
+}
+
+TEST_F(ShellTest, OpenOfADocumentNoAssociationClaimsGoesToExplorer) {
+  const std::string out = InstallProbe(WindowsFolder() + "\\explorer.exe");
+  prefix_.WriteHostFile(prefix_.Host("C:\\Docs\\my notes.zzz9"), "x");
+  EXPECT_GT(ShellExecute("open", "C:\\Docs\\my notes.zzz9", "", "", kSwShowNormal), 32u);
+  EXPECT_NE(WaitForFile(out).find("\nC:\\Docs\\my notes.zzz9\n"), std::string::npos);
+  // Other verbs still need an association.
+  EXPECT_EQ(ShellExecute("print", "C:\\Docs\\my notes.zzz9", "", "", kSwShowNormal),
+            kSeErrNoAssociation);
+}
+
+// The host desktop's opener: a stand-in xdg-open on the PATH records what it
+// was handed.
+class HostDesktopTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    bin_ = prefix_.dir() + "/host-bin";
+    prefix_.WriteHostFile(bin_ + "/xdg-open",
+                          "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\"; mv \"$0.tmp\" \"$0.out\"\n");
+    chmod((bin_ + "/xdg-open").c_str(), 0755);
+    for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("PATH", (bin_ + ":/usr/bin:/bin").c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  std::string bin_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(HostDesktopTest, TheOpenerGetsTheHostPathOnlyWithADisplay) {
+  prefix_.WriteHostFile(prefix_.Host("C:\\Secure\\a b.txt"), "x");
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(OpenOnHostDesktop("C:\\Secure"));
+  setenv("DISPLAY", ":99", 1);
+  EXPECT_TRUE(OpenOnHostDesktop("C:\\Secure\\a b.txt"));
+  EXPECT_EQ(WaitForFile(bin_ + "/xdg-open.out"), prefix_.Host("C:\\Secure\\a b.txt") + "\n");
+  setenv("PATH", (prefix_.dir() + "/nowhere").c_str(), 1);
+  EXPECT_FALSE(OpenOnHostDesktop("C:\\Secure"));
 }
 
 }  // namespace

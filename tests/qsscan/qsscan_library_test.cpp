@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
+#include <thread>
+
+#include "platform/services.h"
 
 #include "tests/qsscan/test_files.h"
 #include "tests/support/temp_prefix.h"
@@ -74,6 +78,21 @@ TEST_F(QsscanLibraryTest, ExportsAreCLinkage) {
   dlclose(library);
 }
 
+// The view and the event loop the library shows its dialogs through are the
+// loading program's, not copies of its own.
+TEST_F(QsscanLibraryTest, UsesTheUiOfTheProcessThatLoadsIt) {
+  void* library = dlopen(kst::testing::ToolPath("qsscan.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const char* symbol : {"_ZN3kst2ui11CurrentViewEv", "_ZN3kst2ui16CurrentEventLoopEv"}) {
+    Dl_info info{};
+    void* address = dlsym(library, symbol);
+    ASSERT_NE(address, nullptr) << symbol;
+    ASSERT_NE(dladdr(address, &info), 0) << symbol;
+    EXPECT_TRUE(std::string_view(info.dli_fname).ends_with("/kst_ui.dll")) << info.dli_fname;
+  }
+  dlclose(library);
+}
+
 TEST_F(QsscanLibraryTest, The50001stPairDetects) {
   InstallDefinitions(Pairs(50'001, testing::kEicarSignature, "Test.Virus.A"));
   EXPECT_EQ(
@@ -104,6 +123,71 @@ TEST_F(QsscanLibraryTest, ReloadPicksUpReplacedDefinitions) {
   EXPECT_EQ(Run({"scan:C:\\files\\eicar.com", "install:" + staged, "scan:C:\\files\\eicar.com",
                  "reload", "scan:C:\\files\\eicar.com"}),
             "0 \n0 \n1\n1 Test.Virus.A\n");
+}
+
+// --- The real-time monitor's exports ------------------------------------------------------
+
+class MonitorExportsTest : public QsscanLibraryTest {
+ protected:
+  void InstallDriver() { fs::copy_file(kst::testing::ToolPath("qsfm.sys"), install_ + "/qsfm.sys"); }
+  std::vector<platform::ServiceManager::Entry> Services() {
+    return platform::ServiceManager::Open(platform::kScManagerConnect)->List();
+  }
+};
+
+TEST_F(MonitorExportsTest, WithoutTheDriverFileNothingIsInstalled) {
+  EXPECT_EQ(Run({"install-monitor"}), "Driver: 'qsfm' is not in the current directory. \n0\n");
+  EXPECT_TRUE(Services().empty());
+  EXPECT_EQ(Run({"uninstall-monitor"}), "Driver: 'qsfm' is not in the current directory. \n0\n");
+}
+
+TEST_F(MonitorExportsTest, InstallRunsTheDriverAndUninstallRemovesIt) {
+  InstallDriver();
+  EXPECT_EQ(Run({"install-monitor", "install-monitor"}), "1\n1\n");
+  auto services = Services();
+  ASSERT_EQ(services.size(), 1u);
+  EXPECT_EQ(services[0].config.name, "qsfm");
+  EXPECT_EQ(services[0].config.binary_path, "C:\\Program Files\\Kestrel\\qsfm.sys");
+  EXPECT_EQ(services[0].status.current_state, platform::kServiceRunning);
+  EXPECT_EQ(Run({"uninstall-monitor"}), "1\n");
+  EXPECT_TRUE(Services().empty());
+}
+
+TEST_F(MonitorExportsTest, AFileWrittenByAnotherProcessIsDetectedAndTreated) {
+  InstallDefinitions(Pairs(50'001, testing::kEicarSignature, "EICAR-Test-File"));
+  InstallDriver();
+  const std::string script = prefix_.dir() + "/answers.txt";
+  const std::string transcript = prefix_.dir() + "/transcript.jsonl";
+  prefix_.WriteHostFile(script, "dialog:145 => 1101\n");
+  const std::string target = prefix_.Host("C:\\") + "/dropped.com";
+  std::thread writer([&] {
+    for (int i = 0; i < 1000; ++i) {
+      auto services = Services();
+      if (!services.empty() && services[0].status.current_state == platform::kServiceRunning) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    prefix_.WriteHostFile(target, testing::EicarTestFile());
+  });
+  std::vector<std::string> argv = {install_ + "/probe", install_ + "/qsscan.dll", "install-monitor",
+                                   "start-monitor", "sleep:300", "wait-gone:" + target,
+                                   // The treated notice follows the removal; stopping the
+                                   // monitor before it is sent would lose it.
+                                   "wait-text:" + platform::ServiceLogPath("qsfm") +
+                                       "=treated \\Device\\HarddiskVolume1\\dropped.com",
+                                   "stop-monitor"};
+  const auto result = kst::testing::RunTool(
+      argv, prefix_.dir(), {{"KESTREL_UI", "scripted"}, {"KESTREL_UI_SCRIPT", script},
+                            {"KESTREL_UI_TRANSCRIPT", transcript}});
+  writer.join();
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_FALSE(fs::exists(target)) << result.output;
+  EXPECT_NE(result.output.find("C:\\dropped.com"), std::string::npos) << result.output;
+  EXPECT_NE(kst::testing::ReadHostFile(transcript).find("EICAR-Test-File"), std::string::npos);
+  platform::StopAllServices();
+  EXPECT_NE(kst::testing::ReadHostFile(platform::ServiceLogPath("qsfm"))
+                .find("treated \\Device\\HarddiskVolume1\\dropped.com"),
+            std::string::npos);
 }
 
 }  // namespace

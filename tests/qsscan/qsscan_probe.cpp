@@ -7,11 +7,19 @@
 //             reload                prints "<result>"
 //             install:<host file>   copies the file over kgdownload/qshn2.dat
 //                                   beside this program (an update's work)
+//             install-monitor, uninstall-monitor, start-monitor, stop-monitor
+//                                   print "<result>"
+//             sleep:<ms>            waits
+//             wait-gone:<host path> waits up to 20 s for the file to go
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
@@ -28,7 +36,44 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "missing export\n");
     return 4;
   }
+  const char* monitor_exports[] = {"install-monitor", "uninstall-monitor", "start-monitor",
+                                   "stop-monitor"};
+  const char* monitor_symbols[] = {"InstallMonitor", "UninstallMonitor", "StartMonitor",
+                                   "StopMonitor"};
   for (int i = 2; i < argc; ++i) {
+    bool done = false;
+    for (int k = 0; k < 4 && !done; ++k) {
+      if (std::strcmp(argv[i], monitor_exports[k]) != 0) continue;
+      auto call = reinterpret_cast<int (*)()>(dlsym(library, monitor_symbols[k]));
+      if (call == nullptr) return 4;
+      std::printf("%d\n", call());
+      std::fflush(stdout);
+      done = true;
+    }
+    if (done) continue;
+    if (std::strncmp(argv[i], "wait-gone:", 10) == 0) {
+      for (int n = 0; n < 2000 && std::filesystem::exists(argv[i] + 10); ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (std::strncmp(argv[i], "wait-text:", 10) == 0) {
+      // wait-text:FILE=TEXT waits until FILE holds TEXT (another process writes it).
+      const std::string spec = argv[i] + 10;
+      const auto eq = spec.find('=');
+      if (eq == std::string::npos) return 2;
+      const std::string file = spec.substr(0, eq), text = spec.substr(eq + 1);
+      for (int n = 0; n < 2000; ++n) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (held.find(text) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      continue;
+    }
+    if (std::strncmp(argv[i], "sleep:", 6) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[i] + 6)));
+      continue;
+    }
     if (std::strncmp(argv[i], "scan:", 5) == 0) {
       char name[128] = {};
       const int result = scan(argv[i] + 5, name, 127);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <thread>
 
-#include "app/virtual_time_event_loop.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -16,6 +15,7 @@
 #include "tests/qsscan/test_files.h"
 #include "tests/support/temp_prefix.h"
 #include "ui/scripted_view.h"
+#include "ui/virtual_time_event_loop.h"
 
 namespace kst::qsscan {
 namespace {
@@ -51,8 +51,8 @@ class ScanEngineTest : public ::testing::Test {
   std::unique_ptr<ScanEngine> Engine() {
     EngineOptions options;
     options.program_folder = kProgramFolder;
-    options.notice_loop = [this]() -> std::unique_ptr<app::EventLoop> {
-      return std::make_unique<app::VirtualTimeEventLoop>(&notice_clock_);
+    options.notice_loop = [this]() -> std::unique_ptr<ui::EventLoop> {
+      return std::make_unique<ui::VirtualTimeEventLoop>(&notice_clock_);
     };
     return std::make_unique<ScanEngine>(options);
   }

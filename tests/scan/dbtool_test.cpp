@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <tuple>
 
@@ -11,6 +12,7 @@
 #include "tools/kst-dbtool/head_format.h"
 #include "tools/kst-dbtool/threat_format.h"
 #include "tools/kst-dbtool/web_format.h"
+#include "update/head_file.h"
 
 namespace kst::dbtool {
 namespace {
@@ -142,19 +144,19 @@ TEST(DefinitionsFormatTest, LeadingPairsAreDroppedAndTheRestFound) {
   EXPECT_FALSE(ParseDefinitionsSource("sig 0123456789abcdef0123456789abcdef \n", &pairs, &error));
 }
 
-TEST(HeadFormatTest, FormatAndParse) {
+TEST(HeadFormatTest, WritesWhatTheDownloadClientReads) {
   std::string text, error;
   ASSERT_TRUE(FormatHead(1234, 397, 123456789, &text, &error));
   EXPECT_EQ(text, "++++++001234;6789;397;0;123456789;######");
-  HeadFields head;
-  ASSERT_TRUE(ParseHead("++++++001234;5678;397;x;123456789;######", &head));
+  kst::update::HeadInfo head;
+  ASSERT_TRUE(kst::update::ParseHeadText(text, &head));
   EXPECT_EQ(head.version, 1234);
-  EXPECT_EQ(head.size_check, 5678);
+  EXPECT_EQ(head.size_check, 6789);
   EXPECT_EQ(head.build, 397);
   EXPECT_EQ(head.size, 123456789);
-  EXPECT_FALSE(ParseHead("++++++001234;5678;39", &head));
-  EXPECT_FALSE(ParseHead("++++++001234:5678;397;x;123456789;######", &head));
   EXPECT_FALSE(FormatHead(1'000'000, 396, 10, &text, &error));
+  EXPECT_FALSE(FormatHead(1, 1'000, 10, &text, &error));
+  EXPECT_FALSE(FormatHead(1, 396, 1'000'000'000, &text, &error));
 }
 
 // The tool end to end over the sample sources that installations are built from.
@@ -175,6 +177,19 @@ TEST(DbToolTest, BuildsAndDumpsTheSampleDatabases) {
            {"build-defs", "definitions.txt", "qshn2.dat"}}) {
     const auto built = run({command, src + source, out + file});
     ASSERT_EQ(built.exit_code, 0) << command << ": " << built.output;
+    // Says what it wrote: entries and the file's size.
+    EXPECT_TRUE(built.output.starts_with("built " + out + file + ": ")) << built.output;
+    EXPECT_TRUE(built.output.ends_with(
+        " entries, " + std::to_string(std::filesystem::file_size(out + file)) + " bytes\n"))
+        << built.output;
+    EXPECT_EQ(built.output.find(": 0 entries"), std::string::npos) << built.output;
+  }
+  // A file that is not such a database is no empty one.
+  for (const auto& [command, says] : std::vector<std::pair<std::string, std::string>>{
+           {"dump-threat", "not a threat database"}, {"dump-web", "not a website database"}}) {
+    const auto wrong = run({command, src + "threats.txt"});
+    EXPECT_EQ(wrong.exit_code, 2) << command;
+    EXPECT_EQ(wrong.output, "kst-dbtool: " + src + "threats.txt: " + says + "\n");
   }
   const auto threats = run({"dump-threat", out + "kgseed.dat"});
   ASSERT_EQ(threats.exit_code, 0);
@@ -189,18 +204,46 @@ TEST(DbToolTest, BuildsAndDumpsTheSampleDatabases) {
       << defs.output;
 
   ASSERT_EQ(
-      run({"build-head", out + "kgseed.dat", out + "kghead.dat", "--version", "1200"}).exit_code,
+      run({"build-head", out + "kgseed.dat", out + "kghead.dat", "--db-version", "1200"}).exit_code,
       0);
   const auto head = run({"dump-head", out + "kghead.dat"});
   const auto size = std::filesystem::file_size(out + "kgseed.dat");
   EXPECT_EQ(head.output, "version 1200\nsize-check " + std::to_string(size % 10000) +
                              "\nbuild 396\nsize " + std::to_string(size) + "\n");
 
-  EXPECT_EQ(run({"build-threat", src + "missing.txt", out + "x.dat"}).exit_code, 1);
-  EXPECT_EQ(run({"no-such-command"}).exit_code, 2);
   const auto help = run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.output.find("Website source"), std::string::npos) << help.output;
+
+  // Bad input: exit 2 with one line that says what is wrong, nothing written.
+  prefix.WriteHostFile(out + "notes.txt", "just text\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } bad[] = {
+      {{"build-threat", src + "missing.txt", out + "x.dat"}, "missing.txt"},
+      {{"build-threat", src, out + "x.dat"}, "is a folder"},
+      {{"dump-threat", out + "kgwseed.dat"}, "not a threat database"},
+      {{"dump-web", out + "notes.txt"}, "not a website database"},
+      {{"dump-defs", out + "kgseed.dat"}, "is not a definitions file"},
+      {{"dump-head", out + "notes.txt"}, "is not a head file"},
+      {{"build-defs", src + "definitions.txt", out + "x.dat", "--lead", "2147483647"},
+       "--lead takes a whole number from 0 to 1000000"},
+      {{"build-head", out + "kgseed.dat", out + "x.dat", "--db-version", "99999999999"},
+       "--db-version takes a whole number from 0 to 999999"},
+      {{"build-head", out + "kgseed.dat", out + "x.dat", "--db-version", "1", "--build", "1000"},
+       "--build takes"},
+      {{"build-defs-version", "-3", out + "x.dat"}, "the version takes"},
+      {{"no-such-command"}, "unknown command"},
+  };
+  for (const auto& c : bad) {
+    const auto r = run(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args[0] << ": " << r.output;
+    EXPECT_EQ(r.output.rfind("kst-dbtool: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out + "x.dat"));
 }
 
 }  // namespace

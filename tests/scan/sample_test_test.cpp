@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "scan/threat_database.h"
 #include "tests/scan/database_fixtures.h"
 #include "tests/support/temp_prefix.h"
@@ -15,8 +15,8 @@ using testing::Int;
 
 class SampleTestTest : public ::testing::Test {
  protected:
-  void SetUp() override { app::OverrideExecutablePath("C:\\Kestrel\\KstApp.exe"); }
-  void TearDown() override { app::OverrideExecutablePath(""); }
+  void SetUp() override { core::OverrideExecutablePath("C:\\Kestrel\\KstApp.exe"); }
+  void TearDown() override { core::OverrideExecutablePath(""); }
 
   // Installs a database of one entry per sample list and returns the entries
   // as loaded.

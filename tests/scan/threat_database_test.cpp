@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "tests/scan/database_fixtures.h"
 #include "tests/support/temp_prefix.h"
 
@@ -154,8 +154,8 @@ TEST(ThreatImageTest, BodyCutShortOnDiskKeepsTheWholeRecordsRead) {
 
 class ThreatDatabaseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { app::OverrideExecutablePath("C:\\Program Files\\Kestrel\\KstApp.exe"); }
-  void TearDown() override { app::OverrideExecutablePath(""); }
+  void SetUp() override { core::OverrideExecutablePath("C:\\Program Files\\Kestrel\\KstApp.exe"); }
+  void TearDown() override { core::OverrideExecutablePath(""); }
   void Install(std::string_view image) {
     prefix_.WriteHostFile(prefix_.Host("C:\\Program Files\\Kestrel") + "/kgdownload/kgseed.dat",
                           image);

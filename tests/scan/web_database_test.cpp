@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
-#include "app/statistics.h"
+#include "core/paths.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "core/statistics.h"
 #include "scan/web_answer.h"
 #include "tests/scan/database_fixtures.h"
 #include "tests/support/temp_prefix.h"
@@ -60,11 +60,11 @@ TEST(WebImageTest, FramingChecks) {
 class WebDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::OverrideExecutablePath("C:\\Kestrel\\KstApp.exe");
-    ASSERT_TRUE(app::WriteRegString(platform::RegRoot::kLocalMachine, app::kSettingsKey,
-                                    app::setting::kDir, "C:\\Kestrel"));
+    core::OverrideExecutablePath("C:\\Kestrel\\KstApp.exe");
+    ASSERT_TRUE(core::WriteRegString(platform::RegRoot::kLocalMachine, core::kSettingsKey,
+                                     core::setting::kDir, "C:\\Kestrel"));
   }
-  void TearDown() override { app::OverrideExecutablePath(""); }
+  void TearDown() override { core::OverrideExecutablePath(""); }
   void Install(const std::string& body) {
     prefix_.WriteHostFile(prefix_.Host("C:\\Kestrel") + "/kgdownload/kgwseed.dat", WebImage(body));
     db_.Load();
@@ -76,7 +76,9 @@ class WebDatabaseTest : public ::testing::Test {
 TEST_F(WebDatabaseTest, Lookup) {
   Install(Site("http://bad.example", 2) + Site("http://bad.example/page", 3) +
           Site("https://secure.example", 1) + "http://notype.example;\n" +
-          Site("http://zero.example", 0) + Site("http://bad.example.org", 4));
+          Site("http://zero.example", 0) + Site("http://bad.example.org", 4) +
+          Site("http://deep.example/inner", 3) + Site("HTTP://DEEP.example", 1) +
+          Site("http://deep.example", 4));
   struct Case {
     const char* address;
     int32_t type;
@@ -89,6 +91,9 @@ TEST_F(WebDatabaseTest, Lookup) {
       {"https://bad.example/", 0},    {"https://www.secure.example/login", 1},
       {"http://notype.example/", -1}, {"http://zero.example/", 0},
       {"http://good.example/", 0},    {"", 0},
+      // An earlier record wins over a shorter later one, and over a later
+      // one that differs only in case.
+      {"http://deep.example/inner/x", 3}, {"http://deep.example/other", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(db_.Lookup(c.address), c.type) << c.address;
 }
@@ -105,21 +110,22 @@ TEST_F(WebDatabaseTest, AnswerTick) {
   using platform::RegRoot;
   Install(Site("http://bad.example", 3) + "http://notype.example;\n");
   const auto post = [](const std::string& address) {
-    ASSERT_TRUE(app::WriteRegString(RegRoot::kCurrentUser, app::kSettingsKey,
-                                    app::setting::kWebAddressForDll, address));
+    ASSERT_TRUE(core::WriteRegString(RegRoot::kCurrentUser, core::kSettingsKey,
+                                     core::setting::kWebAddressForDll, address));
   };
   const auto answer = [] {
-    return app::ReadRegString(RegRoot::kCurrentUser, app::kSettingsKey,
-                              app::setting::kWebAnswerForDll);
+    return core::ReadRegString(RegRoot::kCurrentUser, core::kSettingsKey,
+                               core::setting::kWebAnswerForDll);
   };
   const auto type = [] {
     uint32_t t = 0xDEAD;
-    app::ReadRegDword(RegRoot::kCurrentUser, app::kSettingsKey, app::setting::kWebAddressType, &t);
+    core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kWebAddressType,
+                       &t);
     return t;
   };
   const auto posted = [] {
-    return app::ReadRegString(RegRoot::kCurrentUser, app::kSettingsKey,
-                              app::setting::kWebAddressForDll);
+    return core::ReadRegString(RegRoot::kCurrentUser, core::kSettingsKey,
+                               core::setting::kWebAddressForDll);
   };
 
   post("http://www.bad.example/x");
@@ -127,19 +133,19 @@ TEST_F(WebDatabaseTest, AnswerTick) {
   EXPECT_EQ(answer(), "http://www.bad.example/x");
   EXPECT_EQ(type(), 3u);
   EXPECT_EQ(posted(), "");
-  EXPECT_EQ(app::ReadStatistic(app::setting::kNumIwdl), 1);
-  EXPECT_EQ(app::ReadStatistic(app::setting::kNumIwdl1), 1);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kNumIwdl), 1);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kNumIwdl1), 1);
 
   post("http://good.example/");
   AnswerWebQuestion(db_);
   EXPECT_EQ(answer(), "http://good.example/");
   EXPECT_EQ(type(), 0u);
-  EXPECT_EQ(app::ReadStatistic(app::setting::kNumIwdl), 1);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kNumIwdl), 1);
 
   post("http://notype.example/");
   AnswerWebQuestion(db_);
   EXPECT_EQ(type(), 0xFFFFFFFFu);
-  EXPECT_EQ(app::ReadStatistic(app::setting::kNumIwdl), 2);
+  EXPECT_EQ(core::ReadStatistic(core::setting::kNumIwdl), 2);
 
   // Nothing posted (or an empty value): no answer, and the value is deleted.
   post("");
@@ -147,10 +153,10 @@ TEST_F(WebDatabaseTest, AnswerTick) {
   EXPECT_EQ(answer(), "http://notype.example/");
   platform::RegKey key;
   platform::RegValue value;
-  ASSERT_EQ(platform::RegOpenKey(platform::RootKey(RegRoot::kCurrentUser), app::kSettingsKey,
+  ASSERT_EQ(platform::RegOpenKey(platform::RootKey(RegRoot::kCurrentUser), core::kSettingsKey,
                                  platform::kKeyRead, &key),
             0u);
-  EXPECT_NE(platform::RegQueryValue(key, app::setting::kWebAddressForDll, &value), 0u);
+  EXPECT_NE(platform::RegQueryValue(key, core::setting::kWebAddressForDll, &value), 0u);
 }
 
 }  // namespace

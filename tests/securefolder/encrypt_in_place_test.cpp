@@ -62,5 +62,38 @@ TEST_F(EncryptInPlaceTest, EmptyFilesAreRenamedNotEncrypted) {
   EXPECT_FALSE(Exists("C:\\sf\\already.vxf.vxf"));
 }
 
+TEST_F(EncryptInPlaceTest, ALotShredsItsPlainFilesOnlyAtTheEndAndKeepsOnesChangedMeanwhile) {
+  Write("C:\\sf\\a.txt", "first");
+  Write("C:\\sf\\sub\\b.txt", "second");
+  Write("C:\\sf\\edited.txt", "before");
+  const std::string witness = Witness("C:\\sf\\a.txt");
+  {
+    InPlaceEncryption lot("alice", "pw12345");
+    for (const char* path : {"C:\\sf\\a.txt", "C:\\sf\\sub\\b.txt", "C:\\sf\\edited.txt"})
+      EXPECT_TRUE(lot.Add(path)) << path;
+    EXPECT_EQ(lot.pending_bytes(), 17u);
+    // Until the end of the lot the plain file is the copy that is surely on the device.
+    EXPECT_EQ(Read("C:\\sf\\a.txt"), "first");
+    EXPECT_TRUE(IsVxfFile("C:\\sf\\a.txt.vxf"));
+    // A program writes the file after it was read: what it wrote must not be shredded.
+    Write("C:\\sf\\edited.txt", "after, longer");
+  }
+  EXPECT_FALSE(Exists("C:\\sf\\a.txt"));
+  EXPECT_FALSE(Exists("C:\\sf\\sub\\b.txt"));
+  EXPECT_EQ(testing::ReadHostFile(witness), std::string(1024, ' '));
+  EXPECT_EQ(Read("C:\\sf\\edited.txt"), "after, longer");
+  const Rc4Key key = DeriveFileKey("alice", "pw12345");
+  const VxfHeader header = BuildHeader("alice", "pw12345");
+  EXPECT_EQ(DecryptFile("C:\\sf\\sub\\b.txt.vxf", "C:\\sf\\b.back", key, header, true), kVxfOk);
+  EXPECT_EQ(Read("C:\\sf\\b.back"), "second");
+}
+
+TEST_F(EncryptInPlaceTest, LeavesPlatformTemporariesAlone) {
+  Write("C:\\sf\\.~kst0123456789abcdef.tmp", "another writer's half file");
+  EXPECT_FALSE(EncryptInPlace("C:\\sf\\.~kst0123456789abcdef.tmp", "alice", "pw"));
+  EXPECT_EQ(Read("C:\\sf\\.~kst0123456789abcdef.tmp"), "another writer's half file");
+  EXPECT_FALSE(Exists("C:\\sf\\.~kst0123456789abcdef.tmp.vxf"));
+}
+
 }  // namespace
 }  // namespace kst::securefolder

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -54,8 +55,129 @@ TEST_F(KstVxfToolTest, WrongPasswordGivesMinusFiveAndNoTarget) {
   const testing::ToolResult dec =
       Run({"decrypt", "--user", "alice", "--password", "wrong", "C:\\files\\a.txt.vxf"});
   EXPECT_EQ(dec.exit_code, 1);
-  EXPECT_NE(dec.output.find("a.txt: -5"), std::string::npos) << dec.output;
+  EXPECT_NE(dec.output.find("a.txt: -5 (wrong user name or password)"), std::string::npos)
+      << dec.output;
   EXPECT_FALSE(Exists("C:\\files\\a.txt"));
+}
+
+TEST_F(KstVxfToolTest, EncryptingAVxfAgainLeavesItsNamesakeAlone) {
+  Write("C:\\files\\c.txt", std::string(500, 'c'));
+  ASSERT_EQ(Run({"encrypt", "--user", "u", "--password", "p", "C:\\files\\c.txt"}).exit_code, 0);
+  // c.txt.vxf carries the magic; c.txt.vxf.vxf is someone's file.
+  Write("C:\\files\\c.txt.vxf.vxf", "unrelated");
+  const struct {
+    const char* force;
+    const char* says;
+  } cases[] = {
+      {"--user=u", "c.txt.vxf.vxf: not written, the target exists (--force replaces it)"},
+      {"--force", "c.txt.vxf.vxf: -3 (already a .vxf file)"},
+  };
+  for (const auto& c : cases) {
+    const testing::ToolResult again =
+        Run({"encrypt", "--user", "u", "--password", "p", c.force, "C:\\files\\c.txt.vxf"});
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_NE(again.output.find(c.says), std::string::npos) << again.output;
+    EXPECT_EQ(Read("C:\\files\\c.txt.vxf.vxf"), "unrelated");
+  }
+}
+
+TEST_F(KstVxfToolTest, ATargetThatExistsIsReplacedOnlyWithForce) {
+  Write("C:\\files\\e.txt", "echo");
+  ASSERT_EQ(Run({"encrypt", "--user", "u", "--password", "p", "C:\\files\\e.txt"}).exit_code, 0);
+  Write("C:\\files\\e.txt", "edited since");
+  const std::string sealed = Read("C:\\files\\e.txt.vxf");
+  for (const char* command : {"encrypt", "decrypt"}) {
+    SCOPED_TRACE(command);
+    const std::string file =
+        command == std::string("encrypt") ? "C:\\files\\e.txt" : "C:\\files\\e.txt.vxf";
+    const testing::ToolResult kept = Run({command, "--user", "u", "--password", "p", file});
+    EXPECT_EQ(kept.exit_code, 1);
+    EXPECT_NE(kept.output.find("not written, the target exists"), std::string::npos) << kept.output;
+    EXPECT_EQ(Read("C:\\files\\e.txt"), "edited since");
+    EXPECT_EQ(Read("C:\\files\\e.txt.vxf"), sealed);
+  }
+  const testing::ToolResult forced =
+      Run({"decrypt", "--user", "u", "--password", "p", "--force", "C:\\files\\e.txt.vxf"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.output;
+  EXPECT_EQ(Read("C:\\files\\e.txt"), "echo");
+}
+
+TEST_F(KstVxfToolTest, ThePasswordComesFromItsOptionAFileOrStandardInput) {
+  Write("C:\\files\\f.txt", "foxtrot");
+  ASSERT_EQ(Run({"encrypt", "--user", "u", "--password", "secret", "C:\\files\\f.txt"}).exit_code,
+            0);
+  platform::DeleteFile("C:\\files\\f.txt");
+  const std::string file = prefix_.dir() + "/password.txt";
+  const std::string empty = prefix_.dir() + "/empty.txt";
+  prefix_.WriteHostFile(file, "secret\r\nnot this line\n");
+  prefix_.WriteHostFile(empty, "");
+  const std::string tool = testing::ToolPath("kst-vxf");
+  const std::string vxf = "C:\\files\\f.txt.vxf";
+  // Standard input through a pipe, as a script gives it.
+  const auto piped = [&](const std::string& input, std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "printf '" + input + "' | \"$0\" \"$@\"",
+                                     tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::RunToolStreams(argv, prefix_.dir());
+  };
+  const struct {
+    const char* how;
+    testing::ToolResult result;
+    int exit_code;
+    const char* error;
+  } cases[] = {
+      {"file",
+       testing::RunToolStreams(
+           {tool, "decrypt", "--user", "u", "--password-file", file, "--force", vxf},
+           prefix_.dir()),
+       0, ""},
+      {"standard input", piped("secret\\n", {"decrypt", "--user", "u", "--force", vxf}), 0, ""},
+      {"empty file",
+       testing::RunToolStreams({tool, "decrypt", "--user", "u", "--password-file", empty, vxf},
+                               prefix_.dir()),
+       2, "kst-vxf: the password cannot be empty\n"},
+      {"no file",
+       testing::RunToolStreams(
+           {tool, "decrypt", "--user", "u", "--password-file", file + ".gone", vxf}, prefix_.dir()),
+       2, ""},
+      {"empty input", piped("", {"decrypt", "--user", "u", vxf}), 2,
+       "kst-vxf: the password cannot be empty\n"},
+      {"empty user",
+       testing::RunToolStreams({tool, "decrypt", "--user=", "--password", "secret", vxf},
+                               prefix_.dir()),
+       2, ""},
+      {"both",
+       testing::RunToolStreams(
+           {tool, "decrypt", "--user", "u", "--password", "secret", "--password-file", file, vxf},
+           prefix_.dir()),
+       2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    EXPECT_EQ(c.result.exit_code, c.exit_code) << c.result.output << c.result.error;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(Read("C:\\files\\f.txt"), "foxtrot");
+    }
+    if (*c.error) {
+      EXPECT_EQ(c.result.error, c.error);
+    }
+    if (c.exit_code != 0) {
+      EXPECT_EQ(std::count(c.result.error.begin(), c.result.error.end(), '\n'), 1);
+    }
+  }
+}
+
+TEST_F(KstVxfToolTest, LeftoversOfInterruptedRunsAreWipedNeverEncrypted) {
+  Write("C:\\files\\d.txt", "delta");
+  Write("C:\\files\\.~kst00000000000000aa.tmp", "half of a decrypted file");
+  const testing::ToolResult r = Run({"encrypt", "--user", "u", "--password", "p",
+                                     "C:\\files\\.~kst00000000000000aa.tmp", "C:\\files\\d.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find(".~kst00000000000000aa.tmp: skipped"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("C:\\files: wiped 1 temporaries"), std::string::npos) << r.output;
+  EXPECT_FALSE(Exists("C:\\files\\.~kst00000000000000aa.tmp"));
+  EXPECT_FALSE(Exists("C:\\files\\.~kst00000000000000aa.tmp.vxf"));
+  EXPECT_TRUE(Exists("C:\\files\\d.txt.vxf"));
 }
 
 TEST_F(KstVxfToolTest, InfoShowsTheHeader) {
@@ -86,7 +208,7 @@ TEST_F(KstVxfToolTest, HostPathsWorkWithoutAMachinePrefix) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(testing::ReadHostFile(host), "loose notes");
   // Windows paths name a drive only a prefix has.
-  EXPECT_EQ(run({"info", "C:\\files\\b.txt.vxf"}).exit_code, 1);
+  EXPECT_EQ(run({"info", "C:\\files\\b.txt.vxf"}).exit_code, 2);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setting_names.h"
-#include "app/settings_store.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "securefolder/cipher_keys.h"
@@ -71,10 +71,10 @@ TEST_F(VxfFileTest, HeaderCarriesDigestFieldsTimeAndBuildTag) {
 }
 
 TEST_F(VxfFileTest, HeaderTakesThePasswordNumberInForce) {
-  ASSERT_TRUE(app::WriteRegString(platform::RegRoot::kLocalMachine, app::kSettingsKey,
-                                  app::setting::kDir, "C:\\Kestrel"));
+  ASSERT_TRUE(core::WriteRegString(platform::RegRoot::kLocalMachine, core::kSettingsKey,
+                                   core::setting::kDir, "C:\\Kestrel"));
   MakeFolder("C:\\Kestrel");
-  ASSERT_TRUE(app::SetIntSetting(app::kSettingsSection, app::setting::kPasswordNumber, 7));
+  ASSERT_TRUE(core::SetIntSetting(core::kSettingsSection, core::setting::kPasswordNumber, 7));
   EXPECT_EQ(BuildHeader("u", "p").password_number, 7u);
 }
 
@@ -135,7 +135,11 @@ TEST_F(VxfFileTest, RoundTripsAcrossBlockBoundaries) {
 TEST_F(VxfFileTest, EncryptRefusesFilesThatAlreadyCarryTheMagic) {
   Write("C:\\sf\\v.bin", std::string("VXF\0", 4) + std::string(200, 'z'));
   EXPECT_EQ(Encrypt("C:\\sf\\v.bin", "C:\\sf\\v.bin.vxf", "u", "p"), kVxfWrongMagic);
-  EXPECT_EQ(Read("C:\\sf\\v.bin.vxf"), "");
+  EXPECT_FALSE(Exists("C:\\sf\\v.bin.vxf"));
+  // An existing target is not even opened.
+  Write("C:\\sf\\v.bin.vxf", "the only encrypted copy");
+  EXPECT_EQ(Encrypt("C:\\sf\\v.bin", "C:\\sf\\v.bin.vxf", "u", "p"), kVxfWrongMagic);
+  EXPECT_EQ(Read("C:\\sf\\v.bin.vxf"), "the only encrypted copy");
   // Shorter than a header, the magic alone does not make a .vxf.
   Write("C:\\sf\\short.bin", std::string("VXF\0", 4) + "abc");
   EXPECT_EQ(Encrypt("C:\\sf\\short.bin", "C:\\sf\\short.bin.vxf", "u", "p"), kVxfOk);

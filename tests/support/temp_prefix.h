@@ -24,6 +24,13 @@ class TempPrefix {
   std::string Host(std::string_view windows_path) const;
   // Writes a host file with the given bytes, making its folders.
   void WriteHostFile(const std::string& host_path, std::string_view bytes) const;
+  // The same by Windows path, and back ("" when missing).
+  void Put(std::string_view windows_path, std::string_view bytes) const;
+  std::string Get(std::string_view windows_path) const;
+  bool Exists(std::string_view windows_path) const;
+
+  // Options for a machine of the given Windows ("98", "xp" ...).
+  static platform::CreateMachineOptions ForOs(const char* os);
 
  private:
   std::string dir_;
@@ -32,16 +39,25 @@ class TempPrefix {
 // Reads a whole host file; "" when missing.
 std::string ReadHostFile(const std::string& host_path);
 
-// Path of a built program in $KESTREL_BIN (set by CTest), else next to the test.
+// Everything below a host folder: relative name ("/" between names, a
+// folder's ending in "/") to content ("" for a folder); empty when missing.
+std::map<std::string, std::string> HostTree(const std::string& host_folder);
+
+// Path of a built program: a test helper beside the test, else the suite's
+// program in $KESTREL_BIN (set by CTest), else in bin/ beside the test folder.
 std::string ToolPath(std::string_view name);
 
 struct ToolResult {
   int exit_code = -1;
-  std::string output;  // stdout and stderr together
+  std::string output;  // stdout and stderr together (RunToolStreams: stdout)
+  std::string error;   // RunToolStreams only: stderr
 };
 // Runs a program with arguments, KESTREL_PREFIX set to `prefix` and `env`
 // added, and waits for it (stdin is /dev/null).
 ToolResult RunTool(const std::vector<std::string>& argv, const std::string& prefix,
                    const std::map<std::string, std::string>& env = {});
+// The same with stdout and stderr kept apart.
+ToolResult RunToolStreams(const std::vector<std::string>& argv, const std::string& prefix,
+                          const std::map<std::string, std::string>& env = {});
 
 }  // namespace kst::testing

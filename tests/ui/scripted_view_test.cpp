@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/virtual_time_event_loop.h"
 #include "platform/clock.h"
 #include "ui/message_box.h"
+#include "ui/virtual_time_event_loop.h"
 
 namespace kst::ui {
 namespace {
@@ -202,12 +202,12 @@ TEST(ScriptedViewTest, ScriptMistakesAreReportedByLine) {
 
 TEST(ScriptedViewTest, WindowRulesClickNonModalWindowsThroughTheEventLoop) {
   platform::FakeClock clock;
-  app::VirtualTimeEventLoop loop(&clock);
-  app::SetEventLoop(&loop);
+  ui::VirtualTimeEventLoop loop(&clock);
+  ui::SetEventLoop(&loop);
   std::vector<std::string> commands;
-  const app::WindowHandle progress = loop.CreateWindow(
-      [&](app::WindowHandle w, uint32_t msg, app::WParam wp, app::LParam) -> app::LResult {
-        if (msg == app::kWmCommand) {
+  const ui::WindowHandle progress = loop.CreateWindow(
+      [&](ui::WindowHandle w, uint32_t msg, ui::WParam wp, ui::LParam) -> ui::LResult {
+        if (msg == ui::kWmCommand) {
           commands.push_back(std::to_string(wp));
           loop.EndModal(w, static_cast<intptr_t>(wp));
         }
@@ -231,7 +231,45 @@ TEST(ScriptedViewTest, WindowRulesClickNonModalWindowsThroughTheEventLoop) {
       lines[1],
       "{\"event\":\"text\",\"dialog\":\"1175\",\"item\":1001,\"text\":\"C:\\\\Windows\\\\a.dll\"}");
   EXPECT_EQ(lines[2], "{\"event\":\"close\",\"dialog\":\"1175\"}");
-  app::SetEventLoop(nullptr);
+  ui::SetEventLoop(nullptr);
+}
+
+// Two radio groups and drop-down lists, as a schedule dialog has them.
+TEST(ScriptedViewTest, RadioGroupsAndDropDownListsAreAnsweredOneByOne) {
+  DialogRequest request;
+  request.dialog = "1174";
+  request.background = "bkimage\\tlb_03.bmp";
+  request.Radio(1014, "No Schedule", false, 0)
+      .Radio(1015, "Daily", true, 0)
+      .Choice(1018, {" 0:00", " 1:00", " 2:00"}, 1)
+      .Radio(1010, "No Schedule", true, 1)
+      .Radio(1011, "Daily", false, 1)
+      .Choice(1012, {" 0:00", " 1:00", " 2:00"}, 0)
+      .List(1, {"a\tb", "c\td"})
+      .Button(IDOK, "&OK");
+  ScriptedView view(
+      "dialog:1174 => IDOK radio=0 radio=3 choice=-5 choice=2\n"
+      "dialog:1174 => IDOK choice=9\n",
+      "");
+  ASSERT_TRUE(view.errors().size() == 1u) << "choice=-5 is no item";
+  // The faulty first rule is dropped; the second one answers.
+  DialogResult result = view.ShowDialog(0, request);
+  EXPECT_EQ(result.ChosenRadio(request, 0), 1);  // as at first
+  EXPECT_EQ(result.ChosenRadio(request, 1), 0);
+  EXPECT_EQ(result.ChosenItem(request, 0), 1);  // 9 is no item: as at first
+  EXPECT_EQ(result.ChosenItem(request, 1), 0);
+
+  ScriptedView second("dialog:1174 => IDOK radio=0 radio=3 choice=2\n", "");
+  result = second.ShowDialog(0, request);
+  EXPECT_EQ(result.ChosenRadio(request, 0), 0);
+  EXPECT_EQ(result.ChosenRadio(request, 1), 1);  // the 4th radio is the 2nd of group 1
+  EXPECT_EQ(result.ChosenItem(request, 0), 2);
+  EXPECT_EQ(result.ChosenItem(request, 1), 0);
+  const std::string line = second.transcript().at(0);
+  EXPECT_NE(line.find("\"background\":\"bkimage\\\\tlb_03.bmp\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"radios\":[0,3]"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"choices\":[2]"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"rows\":[\"a\\tb\",\"c\\td\"]"), std::string::npos) << line;
 }
 
 }  // namespace

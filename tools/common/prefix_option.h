@@ -1,4 +1,5 @@
-// The leading "--prefix DIR" (or "--prefix=DIR") that every tool accepts.
+// "--prefix DIR" (or "--prefix=DIR") anywhere among the arguments. Programs
+// that start with StartTool (tool_command_line.h) have it taken already.
 #pragma once
 
 #include <string>
@@ -6,8 +7,8 @@
 
 namespace kst::tools {
 
-// Removes a leading prefix option from `args` and makes that prefix the one
-// in force (UsePrefix). Without the option the usual discovery applies.
+// Removes a prefix option from `args` and makes that prefix the one in force
+// (UsePrefix). Without the option the usual discovery applies.
 void TakePrefixOption(std::vector<std::string>* args);
 
 }  // namespace kst::tools

@@ -1,6 +1,8 @@
 // kst-dbtool: builds the detection databases and their head files from
 // readable sources, and dumps each back to text. Paths are host paths.
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -9,18 +11,25 @@
 
 #include "qsscan/definitions.h"
 #include "qsscan/signature.h"
+#include "scan/threat_database.h"
+#include "scan/web_database.h"
+#include "tools/common/guarded_main.h"
+#include "tools/common/output_file.h"
+#include "tools/common/tool_command_line.h"
 #include "tools/kst-dbtool/definitions_format.h"
 #include "tools/kst-dbtool/field_checks.h"
 #include "tools/kst-dbtool/head_format.h"
+#include "tools/kst-dbtool/publish.h"
 #include "tools/kst-dbtool/threat_format.h"
 #include "tools/kst-dbtool/web_format.h"
+#include "update/head_file.h"
 
 namespace {
 
 using namespace kst::dbtool;
 
-constexpr char kUsage[] =
-    "usage: kst-dbtool <command> ...\n"
+constexpr char kCommands[] =
+    "Commands (paths are host paths):\n"
     "  build-threat SOURCE OUT        kgseed.dat from its source\n"
     "  dump-threat FILE               kgseed.dat as source text\n"
     "  build-web SOURCE OUT           kgwseed.dat from its source\n"
@@ -29,12 +38,17 @@ constexpr char kUsage[] =
     "                                 qshn.dat / qshn2.dat (N leading filler pairs,\n"
     "                                 50000 by default)\n"
     "  dump-defs FILE [--all]         the loaded definitions (--all: every pair)\n"
-    "  build-head DATABASE OUT --version N [--build N]\n"
+    "  build-head DATABASE OUT --db-version N [--build N]\n"
     "                                 head file announcing DATABASE\n"
     "  dump-head FILE                 the fields of a head file\n"
     "  build-defs-version N OUT       definitions version file\n"
     "  signature FILE...              the definitions signature of files\n"
-    "  help                           this text with the source formats\n";
+    "  publish SOURCE_DIR OUT_DIR [--db-version N] [--threat-version N]\n"
+    "          [--web-version N] [--defs-version N] [--build N] [--lead N]\n"
+    "                                 an update folder for any web server: OUT_DIR/update/\n"
+    "                                 (databases, head files) and OUT_DIR/defs/qs_scan/\n"
+    "                                 (definitions, version file) from the three sources\n"
+    "                                 threats.txt, websites.txt, definitions.txt\n";
 
 // What a vendor needs to write sources; the files in data/db are examples.
 constexpr char kFormats[] =
@@ -66,24 +80,69 @@ constexpr char kFormats[] =
     "  sig <signature> <virus name>       the signature as 'signature' prints it\n"
     "The name is the rest of the line and may not be empty.\n";
 
+const std::string kBody = std::string(kCommands) + kFormats;
+const kst::tools::ToolHelp kHelp = {
+    .name = "kst-dbtool",
+    .synopsis = "COMMAND ARGUMENT...",
+    .purpose = "Builds the detection databases and their head files, and dumps them as text.",
+    .body = kBody,
+    .uses_prefix = false,
+};
+
+// Sources and databases are read whole; a folder is neither.
+constexpr uintmax_t kMaxInputBytes = 256u << 20;
+// More leading pairs than anyone needs; the default is 50,000.
+constexpr int32_t kMaxLead = 1'000'000;
+// What the head file's fixed-width fields hold.
+constexpr int32_t kMaxHeadVersion = 999'999;
+constexpr int32_t kMaxHeadBuild = 999;
+
+std::string read_error;  // why the last ReadFile failed
+
 bool ReadFile(const std::string& path, std::string* out) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) {
+    read_error = path + ": " + ec.message();
+    return false;
+  }
+  if (std::filesystem::is_directory(status)) {
+    read_error = path + " is a folder, not a file";
+    return false;
+  }
+  if (std::filesystem::is_regular_file(status) &&
+      std::filesystem::file_size(path, ec) > kMaxInputBytes) {
+    read_error = path + " is larger than any database";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
   std::ostringstream s;
-  s << in.rdbuf();
+  if (in) s << in.rdbuf();
+  if (!in || in.bad()) {
+    read_error = "cannot read " + path;
+    return false;
+  }
   *out = s.str();
   return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+int Fail(const std::string& message) { return kst::tools::Fail(message); }
+
+int FailRead() { return Fail(read_error); }
+
+int WriteFile(const std::string& path, const std::string& bytes) {
+  std::string error;
+  return kst::tools::WriteOutputFile(path, bytes, &error) ? 0 : Fail(error);
 }
 
-int Fail(const std::string& message) {
-  std::cerr << "kst-dbtool: " << message << "\n";
-  return 1;
+// A whole decimal number from `low` to `high`.
+bool ParseInRange(const std::string& text, int32_t low, int32_t high, int32_t* out) {
+  return ParseInt32(text, out) && *out >= low && *out <= high;
+}
+
+std::string RangeText(const std::string& what, int32_t low, int32_t high) {
+  return what + " takes a whole number from " + std::to_string(low) + " to " +
+         std::to_string(high);
 }
 
 // Value of "--name VALUE" among the arguments, or `fallback`.
@@ -102,14 +161,24 @@ bool HasFlag(const std::vector<std::string>& args, const std::string& name) {
   return false;
 }
 
+// What a build wrote, for the person who ran it.
+void ReportBuilt(const std::string& path, size_t entries, size_t size) {
+  std::cout << "built " << path << ": " << entries << " entries, " << size << " bytes\n";
+}
+
 int Build(const std::string& source_path, const std::string& out_path,
-          bool (*build)(std::string_view, std::string*, std::string*)) {
+          bool (*build)(std::string_view, std::string*, std::string*),
+          size_t (*count)(std::string_view image)) {
   std::string source, image, error;
-  if (!ReadFile(source_path, &source)) return Fail("cannot read " + source_path);
+  if (!ReadFile(source_path, &source)) return FailRead();
   if (!build(source, &image, &error)) return Fail(source_path + ": " + error);
-  if (!WriteFile(out_path, image)) return Fail("cannot write " + out_path);
+  if (const int code = WriteFile(out_path, image); code != 0) return code;
+  ReportBuilt(out_path, count(image), image.size());
   return 0;
 }
+
+size_t CountThreat(std::string_view image) { return ReadThreatImage(image).size(); }
+size_t CountWeb(std::string_view image) { return kst::scan::ParseWebImage(image).size(); }
 
 bool BuildThreat(std::string_view source, std::string* image, std::string* error) {
   std::vector<ThreatEntry> entries;
@@ -123,11 +192,11 @@ bool BuildWeb(std::string_view source, std::string* image, std::string* error) {
 
 int BuildDefinitions(const std::vector<std::string>& args) {
   std::string source, image, error;
-  if (!ReadFile(args[1], &source)) return Fail("cannot read " + args[1]);
+  if (!ReadFile(args[1], &source)) return FailRead();
   int32_t lead = 0;
-  if (!ParseInt32(Option(args, "--lead", std::to_string(kst::qsscan::kDroppedPairs)), &lead) ||
-      lead < 0) {
-    return Fail("bad --lead");
+  if (!ParseInRange(Option(args, "--lead", std::to_string(kst::qsscan::kDroppedPairs)), 0,
+                    kMaxLead, &lead)) {
+    return Fail(RangeText("--lead", 0, kMaxLead));
   }
   kst::qsscan::ScrambleKey key = kDefaultScrambleKey;
   std::string key_bytes;
@@ -141,15 +210,18 @@ int BuildDefinitions(const std::vector<std::string>& args) {
       !BuildDefinitionsImage(pairs, static_cast<size_t>(lead), key, &image, &error)) {
     return Fail(args[1] + ": " + error);
   }
-  if (!WriteFile(args[2], image)) return Fail("cannot write " + args[2]);
+  if (const int code = WriteFile(args[2], image); code != 0) return code;
+  ReportBuilt(args[2], pairs.size(), image.size());
   return 0;
 }
 
 int DumpDefinitions(const std::vector<std::string>& args) {
   std::string image;
-  if (!ReadFile(args[1], &image)) return Fail("cannot read " + args[1]);
+  if (!ReadFile(args[1], &image)) return FailRead();
   std::vector<DefinitionPair> pairs;
-  if (!ReadDefinitionsImage(image, &pairs)) return Fail(args[1] + ": container check failed");
+  if (!ReadDefinitionsImage(image, &pairs)) {
+    return Fail(args[1] + " is not a definitions file (qshn.dat): its container check fails");
+  }
   if (!HasFlag(args, "--all")) {
     const size_t dropped = std::min(pairs.size(), kst::qsscan::kDroppedPairs);
     pairs.erase(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(dropped));
@@ -160,58 +232,103 @@ int DumpDefinitions(const std::vector<std::string>& args) {
 
 int BuildHead(const std::vector<std::string>& args) {
   std::string database, text, error;
-  if (!ReadFile(args[1], &database)) return Fail("cannot read " + args[1]);
+  if (!ReadFile(args[1], &database)) return FailRead();
   int32_t version = 0;
   int32_t build = 396;
-  if (!ParseInt32(Option(args, "--version", ""), &version)) return Fail("--version is required");
-  if (!ParseInt32(Option(args, "--build", "396"), &build)) return Fail("bad --build");
-  if (!FormatHead(version, build, static_cast<int64_t>(database.size()), &text, &error)) {
-    return Fail(error);
+  const std::string version_text = Option(args, "--db-version", "");
+  if (version_text.empty()) return Fail("--db-version is required");
+  if (!ParseInRange(version_text, 0, kMaxHeadVersion, &version)) {
+    return Fail(RangeText("--db-version", 0, kMaxHeadVersion));
   }
-  if (!WriteFile(args[2], text)) return Fail("cannot write " + args[2]);
+  if (!ParseInRange(Option(args, "--build", "396"), 0, kMaxHeadBuild, &build)) {
+    return Fail(RangeText("--build", 0, kMaxHeadBuild));
+  }
+  if (!FormatHead(version, build, static_cast<int64_t>(database.size()), &text, &error)) {
+    return Fail(args[1] + ": " + error);
+  }
+  if (const int code = WriteFile(args[2], text); code != 0) return code;
+  std::cout << "built " << args[2] << ": version " << version << ", build " << build << ", for "
+            << database.size() << " bytes\n";
   return 0;
+}
+
+int Publish(const std::vector<std::string>& args) {
+  PublishOptions options;
+  options.source_folder = args[1];
+  options.out_folder = args[2];
+  int32_t version = 1;
+  int32_t lead = 0;
+  std::string bad;
+  const auto number = [&](const char* name, int32_t fallback, int32_t high, int32_t* out) {
+    if (ParseInRange(Option(args, name, std::to_string(fallback)), 0, high, out)) return true;
+    if (bad.empty()) bad = RangeText(name, 0, high);
+    return false;
+  };
+  if (!number("--db-version", 1, kMaxHeadVersion, &version) ||
+      !number("--threat-version", version, kMaxHeadVersion, &options.threat_version) ||
+      !number("--web-version", version, kMaxHeadVersion, &options.web_version) ||
+      !number("--defs-version", version, kMaxHeadVersion, &options.definitions_version) ||
+      !number("--build", options.build, kMaxHeadBuild, &options.build) ||
+      !number("--lead", static_cast<int32_t>(options.lead), kMaxLead, &lead)) {
+    return Fail(bad);
+  }
+  options.lead = static_cast<size_t>(lead);
+  std::vector<PublishedFile> written;
+  std::string error;
+  const bool ok = kst::dbtool::Publish(options, &written, &error);
+  for (const PublishedFile& file : written) {
+    std::cout << file.path << "  " << file.size << " bytes  " << file.note << "\n";
+  }
+  return ok ? 0 : Fail(error);
 }
 
 int Run(const std::vector<std::string>& args) {
   const std::string command = args.empty() ? "" : args[0];
   const size_t n = args.size();
-  if (command == "build-threat" && n == 3) return Build(args[1], args[2], BuildThreat);
-  if (command == "build-web" && n == 3) return Build(args[1], args[2], BuildWeb);
+  if (command == "build-threat" && n == 3) return Build(args[1], args[2], BuildThreat, CountThreat);
+  if (command == "build-web" && n == 3) return Build(args[1], args[2], BuildWeb, CountWeb);
   if (command == "build-defs" && n >= 3) return BuildDefinitions(args);
   if (command == "dump-defs" && n >= 2) return DumpDefinitions(args);
   if (command == "build-head" && n >= 3) return BuildHead(args);
+  if (command == "publish" && n >= 3) return Publish(args);
   if (command == "dump-threat" && n == 2) {
     std::string image;
-    if (!ReadFile(args[1], &image)) return Fail("cannot read " + args[1]);
-    std::cout << FormatThreatSource(ReadThreatImage(image));
+    if (!ReadFile(args[1], &image)) return FailRead();
+    bool framed = false;
+    const std::vector<ThreatEntry> entries = ReadThreatImage(image, &framed);
+    if (!framed) return Fail(args[1] + ": not a threat database");
+    std::cout << FormatThreatSource(entries);
     return 0;
   }
   if (command == "dump-web" && n == 2) {
     std::string image;
-    if (!ReadFile(args[1], &image)) return Fail("cannot read " + args[1]);
-    std::cout << FormatWebSource(kst::scan::ParseWebImage(image));
+    if (!ReadFile(args[1], &image)) return FailRead();
+    bool framed = false;
+    const std::vector<kst::scan::WebRecord> records = kst::scan::ParseWebImage(image, &framed);
+    if (!framed) return Fail(args[1] + ": not a website database");
+    std::cout << FormatWebSource(records);
     return 0;
   }
   if (command == "dump-head" && n == 2) {
     std::string text;
-    HeadFields head;
-    if (!ReadFile(args[1], &text)) return Fail("cannot read " + args[1]);
-    if (!ParseHead(std::string_view(text).substr(0, 1024), &head))
-      return Fail(args[1] + ": not a head file");
+    kst::update::HeadInfo head;
+    if (!ReadFile(args[1], &text)) return FailRead();
+    if (!kst::update::ParseHeadText(text, &head)) return Fail(args[1] + " is not a head file");
     std::cout << "version " << head.version << "\nsize-check " << head.size_check << "\nbuild "
               << head.build << "\nsize " << head.size << "\n";
     return 0;
   }
   if (command == "build-defs-version" && n == 3) {
     int32_t version = 0;
-    if (!ParseInt32(args[1], &version) || version < 0) return Fail("bad version");
-    if (!WriteFile(args[2], std::to_string(version))) return Fail("cannot write " + args[2]);
-    return 0;
+    if (!ParseInRange(args[1], 0, INT32_MAX, &version)) {
+      return Fail(RangeText("the version", 0, INT32_MAX));
+    }
+    return WriteFile(args[2], std::to_string(version));
   }
   if (command == "signature" && n >= 2) {
     for (size_t i = 1; i < n; ++i) {
       std::string content;
-      if (!ReadFile(args[i], &content)) return Fail("cannot read " + args[i]);
+      if (!ReadFile(args[i], &content)) return FailRead();
       if (content.empty() || content.size() > kst::qsscan::kMaxSignedFileSize) {
         return Fail(args[i] + ": empty or too large to have a signature");
       }
@@ -220,14 +337,18 @@ int Run(const std::vector<std::string>& args) {
     }
     return 0;
   }
-  if (command == "help" || command == "--help" || command == "-h") {
-    std::cout << kUsage << kFormats;
-    return 0;
-  }
-  std::cerr << kUsage;
-  return 2;
+  if (command.empty()) return kst::tools::UsageError("a command is needed");
+  return kst::tools::UsageError("unknown command " + command + " or wrong number of arguments");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+static int ToolMain(int argc, char** argv) {
+  std::vector<std::string> args;
+  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
+  return Run(args);
+}
+
+int main(int argc, char** argv) {
+  return kst::tools::GuardedMain("kst-dbtool", ToolMain, argc, argv);
+}

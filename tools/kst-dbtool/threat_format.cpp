@@ -221,8 +221,8 @@ bool BuildThreatImage(const std::vector<ThreatEntry>& entries, std::string* imag
   return true;
 }
 
-std::vector<ThreatEntry> ReadThreatImage(std::string_view image) {
-  const scan::ThreatLists lists = scan::ParseThreatImage(image);
+std::vector<ThreatEntry> ReadThreatImage(std::string_view image, bool* framed) {
+  const scan::ThreatLists lists = scan::ParseThreatImage(image, framed);
   std::vector<ThreatEntry> entries;
   for (const auto* list : {&lists.threat_names, &lists.tracking_cookies, &lists.registry}) {
     for (const ThreatRecord& record : *list) {

@@ -31,6 +31,6 @@ bool BuildThreatImage(const std::vector<ThreatEntry>& entries, std::string* imag
                       std::string* error);
 // Entries of an image in list order (threat names, cookies, registry), with
 // the samples their blocks hold.
-std::vector<ThreatEntry> ReadThreatImage(std::string_view image);
+std::vector<ThreatEntry> ReadThreatImage(std::string_view image, bool* framed = nullptr);
 
 }  // namespace kst::dbtool

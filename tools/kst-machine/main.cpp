@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,10 @@
 #include "platform/machine_internal.h"
 #include "platform/posix/registry_hive.h"
 #include "platform/power.h"
+#include "platform/processes.h"
+#include "platform/services.h"
+#include "tools/common/tool_command_line.h"
+#include "tools/common/guarded_main.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -21,49 +24,33 @@ using kst::platform::reghive::Hive;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;  // also a missing or damaged prefix
 
-constexpr char kUsage[] =
-    "usage: kst-machine create [--prefix DIR] [--os 95|98|me|nt4|2000|xp|vista]\n"
-    "                          [--user NAME] [--admin yes|no]\n"
-    "       kst-machine info [--prefix DIR]\n"
-    "       kst-machine reboot [--prefix DIR]\n";
-
-int Usage(const std::string& complaint) {
-  if (!complaint.empty()) std::fprintf(stderr, "kst-machine: %s\n", complaint.c_str());
-  std::fputs(kUsage, stderr);
-  return kExitUsage;
-}
-
-// "--name value" and "--name=value"; false (with *error) for anything else.
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-                  std::map<std::string, std::string>* out, std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::string value;
-    bool has_value = false;
-    if (size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-      has_value = true;
-    }
-    bool known = false;
-    for (const std::string& a : allowed) known = known || a == name;
-    if (!known) {
-      *error = "unknown option " + args[i];
-      return false;
-    }
-    if (!has_value) {
-      if (i + 1 == args.size()) {
-        *error = name + " needs a value";
-        return false;
-      }
-      value = args[++i];
-    }
-    (*out)[name] = value;
-  }
-  return true;
-}
+constexpr kst::tools::ToolHelp kHelp = {
+    .name = "kst-machine",
+    .synopsis =
+        "create [--os 95|98|me|nt4|2000|xp|vista] [--user NAME] [--admin yes|no]\n"
+        "       [--drive LETTER:TYPE[,size=N[K|M|G]][,host=DIR]]...\n"
+        "info\n"
+        "reboot",
+    .purpose = "Makes and inspects a machine prefix, and restarts its workstation.",
+    .body =
+        "Commands:\n"
+        "  create  make the prefix: its drives (C: is drive_c, Z: the whole host),\n"
+        "          Windows folders, user profile and registry; --os picks the\n"
+        "          Windows version (xp by default), --user the user name (user),\n"
+        "          --admin whether the user is an administrator (yes); each\n"
+        "          --drive adds a drive of a TYPE (fixed, removable, remote,\n"
+        "          cdrom, ramdisk) on the folder drive_<letter> of the prefix or\n"
+        "          on a host folder DIR, and with size= a capacity of its own,\n"
+        "          which its free space counts against\n"
+        "  info    print the machine: version, user, drives, folders, services\n"
+        "  reboot  do what a restart does: stop the services, carry out the file\n"
+        "          operations waiting for a restart, clear a restart request\n",
+    .exit_status =
+        "  0  done\n"
+        "  1  the prefix could not be made\n"
+        "  2  a bad command line, or a missing or damaged prefix\n",
+};
 
 std::string OsText(const kst::platform::OsVersion& os) {
   char text[96];
@@ -102,14 +89,13 @@ bool Load(MachineInfo* out) {
   std::string error;
   std::optional<MachineInfo> info = kst::platform::LoadMachine(&error);
   if (!info) {
-    std::fprintf(stderr, "kst-machine: %s\n", error.c_str());
+    kst::tools::Fail(error);
     return false;
   }
   for (Hive hive : {Hive::kMachine, Hive::kUser}) {
     const std::string problem = kst::platform::reghive::HiveFileProblem(hive);
     if (!problem.empty()) {
-      std::fprintf(stderr, "kst-machine: %s: %s\n", kst::platform::reghive::HiveFile(hive).c_str(),
-                   problem.c_str());
+      kst::tools::Fail(kst::platform::reghive::HiveFile(hive) + ": " + problem);
       return false;
     }
   }
@@ -117,24 +103,35 @@ bool Load(MachineInfo* out) {
   return true;
 }
 
-int Create(const std::map<std::string, std::string>& options) {
+int Create(std::vector<std::string> args) {
   kst::platform::CreateMachineOptions create;
-  create.prefix =
-      options.contains("--prefix") ? options.at("--prefix") : kst::platform::PrefixDir();
-  if (options.contains("--os")) create.os = options.at("--os");
-  if (options.contains("--user")) create.user = options.at("--user");
-  if (options.contains("--admin")) {
-    const std::string& admin = options.at("--admin");
-    if (admin != "yes" && admin != "no") return Usage("--admin takes yes or no");
-    create.admin = admin == "yes";
-  }
-  if (!kst::platform::OsVersionFromName(create.os, nullptr))
-    return Usage("unknown OS \"" + create.os + "\"");
+  create.prefix = kst::platform::PrefixDir();
+  std::string admin = "yes";
   std::string error;
-  if (!kst::platform::CreateMachine(create, &error)) {
-    std::fprintf(stderr, "kst-machine: %s\n", error.c_str());
-    return kExitFailed;
+  std::vector<std::string> drives;
+  if (!kst::tools::TakeOptionValues(&args, "--drive", &drives, &error))
+    return kst::tools::UsageError(error);
+  for (const std::string& spec : drives) {
+    kst::platform::ExtraDrive drive;
+    if (!kst::platform::ParseExtraDrive(spec, &drive, &error))
+      return kst::tools::UsageError(error);
+    create.drives.push_back(drive);
   }
+  if (!kst::tools::TakeOption(&args, "--os", &create.os, &error) ||
+      !kst::tools::TakeOption(&args, "--user", &create.user, &error) ||
+      !kst::tools::TakeOption(&args, "--admin", &admin, &error))
+    return kst::tools::UsageError(error);
+  if (!kst::tools::EndOptions(&args, &error))
+    return kst::tools::UsageError("unknown option " + error);
+  if (!args.empty()) return kst::tools::UsageError("unexpected argument " + args[0]);
+  if (admin != "yes" && admin != "no") return kst::tools::UsageError("--admin takes yes or no");
+  create.admin = admin == "yes";
+  if (!kst::platform::OsVersionFromName(create.os, nullptr))
+    return kst::tools::UsageError("unknown OS \"" + create.os + "\"");
+  if (!kst::platform::IsValidUserName(create.user)) {
+    return kst::tools::Fail(std::string("--user: ") + kst::platform::kUserNameRule);
+  }
+  if (!kst::platform::CreateMachine(create, &error)) return kst::tools::Fail(error, kExitFailed);
   std::printf("created %s: %s, user %s\n", kst::platform::PrefixDir().c_str(),
               OsText(kst::platform::Machine().os).c_str(), create.user.c_str());
   return kExitOk;
@@ -142,28 +139,47 @@ int Create(const std::map<std::string, std::string>& options) {
 
 int Info() {
   MachineInfo info;
-  if (!Load(&info)) return kExitUsage;
+  if (!Load(&info)) return kst::tools::kExitError;
   std::printf("prefix:   %s\n", info.prefix.c_str());
   std::printf("os:       %s\n", OsText(info.os).c_str());
   std::printf("user:     %s\n", info.user_name.c_str());
   std::printf("computer: %s\n", info.computer_name.c_str());
   std::printf("admin:    %s\n", info.admin ? "yes" : "no");
   for (const auto& drive : info.drives) {
-    std::printf("drive %c:  %-9s %s\n", drive.letter,
+    std::printf("drive %c:  %-9s %s", drive.letter,
                 kst::platform::machine_internal::DriveTypeName(drive.type),
                 DriveFolder(info.prefix, drive.letter).c_str());
+    if (drive.size != 0) std::printf(" (%llu bytes)", static_cast<unsigned long long>(drive.size));
+    std::printf("\n");
   }
   std::printf("windows:  %s\n", kst::platform::WindowsFolder().c_str());
   std::printf("system:   %s\n", kst::platform::SystemFolder().c_str());
   std::printf("profile:  %s\n", kst::platform::UserProfileFolder().c_str());
   std::printf("temp:     %s\n", kst::platform::GetEnvironmentVariable("TEMP").c_str());
   std::printf("power:    %s\n", PowerRequestText(kst::platform::PendingPowerRequest()));
+  if (auto manager = kst::platform::ServiceManager::Open(kst::platform::kScManagerConnect)) {
+    for (const auto& entry : manager->List()) {
+      const bool running = entry.status.current_state == kst::platform::kServiceRunning;
+      std::printf("service %s: %s%s %s\n", entry.config.name.c_str(),
+                  running ? "running" : "stopped",
+                  running ? (" (pid " + std::to_string(entry.status.pid) + ")").c_str() : "",
+                  entry.config.binary_path.c_str());
+    }
+  }
+  // The host's own programs appear under Z:; the prefix's are on its drives.
+  for (const auto& process : kst::platform::ProcessSnapshot()) {
+    if (process.module_path.empty() || process.module_path.starts_with("Z:")) continue;
+    std::printf("program %s: running (pid %u) %s\n", process.exe_name.c_str(), process.pid,
+                process.module_path.c_str());
+  }
   return kExitOk;
 }
 
 int Reboot() {
   MachineInfo info;
-  if (!Load(&info)) return kExitUsage;
+  if (!Load(&info)) return kst::tools::kExitError;
+  // A restart unloads every driver and ends every service.
+  kst::platform::StopAllServices();
   const int done = kst::platform::RunPendingFileOperations();
   std::printf("pending file operations carried out: %d\n", done);
   const kst::platform::PowerRequest request = kst::platform::PendingPowerRequest();
@@ -178,25 +194,22 @@ int Reboot() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage("");
+static int ToolMain(int argc, char** argv) {
+  std::vector<std::string> args;
+  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
+  if (args.empty()) return kst::tools::UsageError("a command is needed");
   const std::string command = args.front();
   args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
-  }
-  std::vector<std::string> allowed = {"--prefix"};
-  if (command == "create")
-    allowed.insert(allowed.end(), {"--os", "--user", "--admin"});
-  else if (command != "info" && command != "reboot")
-    return Usage("unknown command " + command);
-
-  std::map<std::string, std::string> options;
-  std::string error;
-  if (!ParseOptions(args, allowed, &options, &error)) return Usage(error);
-  if (command == "create") return Create(options);
-  if (options.contains("--prefix")) kst::platform::UsePrefix(options.at("--prefix"));
+  if (command == "create") return Create(std::move(args));
+  if (command != "info" && command != "reboot")
+    return kst::tools::UsageError("unknown command " + command);
+  std::string unknown;
+  if (!kst::tools::EndOptions(&args, &unknown))
+    return kst::tools::UsageError("unknown option " + unknown);
+  if (!args.empty()) return kst::tools::UsageError("unexpected argument " + args[0]);
   return command == "info" ? Info() : Reboot();
+}
+
+int main(int argc, char** argv) {
+  return kst::tools::GuardedMain("kst-machine", ToolMain, argc, argv);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/registry.h"
 #include "platform/win_error.h"
+#include "tools/common/tool_command_line.h"
 #include "tools/kst-reg/command_line.h"
 #include "tools/kst-reg/value_text.h"
 
@@ -12,22 +13,14 @@ namespace kst::regtool {
 int AddCommand(const std::vector<std::string>& args) {
   Switches sw;
   KeyArg arg;
-  if (!ParseCommand(args, "add", 1, &sw, &arg)) return kExitFailed;
+  if (!ParseCommand(args, "add", 1, &sw, &arg)) return kExitError;
   uint32_t type = platform::kRegSz;
-  if (sw.has_type && !ParseTypeName(sw.type, &type)) {
-    std::fprintf(stderr, "ERROR: Invalid syntax. Unknown type %s\n", sw.type.c_str());
-    return kExitFailed;
-  }
-  if (arg.path.empty()) {
-    std::fprintf(stderr, "ERROR: Invalid key name.\n");
-    return kExitFailed;
-  }
+  if (sw.has_type && !ParseTypeName(sw.type, &type))
+    return tools::UsageError("invalid syntax: unknown type " + sw.type);
+  if (arg.path.empty()) return tools::Fail("invalid key name: a subkey of the root is needed");
   std::vector<uint8_t> data;
   std::string complaint;
-  if (!EncodeData(type, sw.data, sw.separator, &data, &complaint)) {
-    std::fprintf(stderr, "ERROR: %s\n", complaint.c_str());
-    return kExitFailed;
-  }
+  if (!EncodeData(type, sw.data, sw.separator, &data, &complaint)) return tools::Fail(complaint);
 
   // Writing must not quietly start a new hive in place of a lost one.
   if (int code = CheckHivesPresent(arg.root)) return code;

@@ -9,6 +9,7 @@
 #include "platform/posix/registry_hive.h"
 #include "platform/posix/registry_view.h"
 #include "platform/win_error.h"
+#include "tools/common/tool_command_line.h"
 
 namespace kst::regtool {
 namespace {
@@ -120,7 +121,7 @@ bool ParseCommand(const std::vector<std::string>& args, std::string_view command
       return true;
     }
   }
-  std::fprintf(stderr, "ERROR: Invalid syntax. %s\n", complaint.c_str());
+  tools::UsageError("invalid syntax: " + complaint);
   return false;
 }
 
@@ -131,25 +132,19 @@ int ReportError(uint32_t code, RegRoot root) {
       const RegRoot own = hive == Hive::kUser ? RegRoot::kCurrentUser : RegRoot::kLocalMachine;
       std::string name;
       if (platform::RegEnumKey(platform::RootKey(own), 0, &name) == platform::kErrorBadDb) {
-        std::fprintf(stderr, "kst-reg: %s: damaged registry hive\n",
-                     platform::reghive::HiveFile(hive).c_str());
-        return kExitPrefix;
+        return tools::Fail(platform::reghive::HiveFile(hive) + ": damaged registry hive");
       }
     }
-    std::fprintf(stderr, "kst-reg: damaged registry hive\n");
-    return kExitPrefix;
+    return tools::Fail("damaged registry hive");
   }
-  std::fprintf(stderr, "ERROR: %s\n", ErrorText(code).c_str());
-  return kExitFailed;
+  return tools::Fail(ErrorText(code), kExitFailed);
 }
 
 int CheckHivesPresent(RegRoot root) {
   for (Hive hive : HivesOf(root)) {
     const std::string problem = platform::reghive::HiveFileProblem(hive);
     if (!problem.empty()) {
-      std::fprintf(stderr, "kst-reg: %s: %s\n", platform::reghive::HiveFile(hive).c_str(),
-                   problem.c_str());
-      return kExitPrefix;
+      return tools::Fail(platform::reghive::HiveFile(hive) + ": " + problem);
     }
   }
   return kExitOk;

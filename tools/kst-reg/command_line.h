@@ -10,10 +10,12 @@
 
 namespace kst::regtool {
 
-// Exit codes: reg.exe's 0 and 1, and 2 when the prefix or a hive cannot be used.
+// Exit codes: 0 done; 1 the key or value is not there, the registry refused
+// or the user said no; 2 a bad command line, or a prefix or hive that cannot
+// be used.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
-inline constexpr int kExitPrefix = 2;
+inline constexpr int kExitError = 2;
 
 // "HKCU\Software\X" split into its root and path.
 struct KeyArg {
@@ -41,11 +43,11 @@ struct Switches {
 };
 // Parses what follows the command word: `positional` plain arguments, the
 // first a key, and the switches `command` takes. On a syntax error prints it
-// and returns false.
+// and returns false (the tool then ends with kExitError).
 bool ParseCommand(const std::vector<std::string>& args, std::string_view command, size_t positional,
                   Switches* sw, KeyArg* key);
 
-// Prints "ERROR: ..." for a registry call's failure and returns the exit code:
+// Prints a registry call's failure and returns the exit code:
 // damaged hives (naming the file) end with 2, everything else with 1.
 int ReportError(uint32_t code, platform::RegRoot root);
 // Exit 2 with the file named when a hive of `root` is missing or damaged.

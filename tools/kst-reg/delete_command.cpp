@@ -4,6 +4,7 @@
 
 #include "platform/registry.h"
 #include "platform/win_error.h"
+#include "tools/common/tool_command_line.h"
 #include "tools/kst-reg/command_line.h"
 #include "tools/kst-reg/key_listing.h"
 
@@ -26,12 +27,10 @@ uint32_t DeleteAllValues(const platform::RegKey& key) {
 int DeleteCommand(const std::vector<std::string>& args) {
   Switches sw;
   KeyArg arg;
-  if (!ParseCommand(args, "delete", 1, &sw, &arg)) return kExitFailed;
+  if (!ParseCommand(args, "delete", 1, &sw, &arg)) return kExitError;
   const bool whole_key = !sw.has_value_name && !sw.default_value && !sw.all_values;
-  if (whole_key && arg.path.empty()) {
-    std::fprintf(stderr, "ERROR: Invalid key name.\n");
-    return kExitFailed;
-  }
+  if (whole_key && arg.path.empty())
+    return tools::Fail("invalid key name: a root cannot be deleted");
   if (int code = CheckHivesPresent(arg.root)) return code;
   platform::RegKey key;
   uint32_t error =

@@ -2,12 +2,12 @@
 // registry export file.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/registry.h"
 #include "platform/win_error.h"
 #include "tools/kst-reg/command_line.h"
 #include "tools/kst-reg/key_listing.h"
+#include "tools/common/output_file.h"
 #include "tools/kst-reg/reg_file.h"
 
 namespace kst::regtool {
@@ -31,7 +31,7 @@ uint32_t ExportKey(const platform::RegKey& key, const std::string& display, std:
 int ExportCommand(const std::vector<std::string>& args) {
   Switches sw;
   KeyArg arg;
-  if (!ParseCommand(args, "export", 2, &sw, &arg)) return kExitFailed;
+  if (!ParseCommand(args, "export", 2, &sw, &arg)) return kExitError;
   const std::string& file = sw.positional[1];
   if (int code = CheckHivesPresent(arg.root)) return code;
   platform::RegKey key;
@@ -47,23 +47,11 @@ int ExportCommand(const std::vector<std::string>& args) {
       !Confirm("File " + file + " already exists. Overwrite")) {
     return kExitFailed;
   }
-  // Written beside the target and renamed over it, so a failed export never
-  // leaves half a file in place of an old one.
-  const std::string temp = file + ".kst-reg-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      std::fprintf(stderr, "ERROR: cannot write %s\n", file.c_str());
-      std::filesystem::remove(temp, ec);
-      return kExitFailed;
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::fprintf(stderr, "ERROR: cannot write %s: %s\n", file.c_str(), ec.message().c_str());
-    std::filesystem::remove(temp, ec);
+  // A failed export never leaves half a file in place of an old one, and a
+  // link, pipe or device named as the file is never turned into another one.
+  std::string write_error;
+  if (!tools::WriteOutputFile(file, text, &write_error)) {
+    std::fprintf(stderr, "ERROR: %s\n", write_error.c_str());
     return kExitFailed;
   }
   std::printf("The operation completed successfully.\n");

@@ -61,7 +61,7 @@ struct Query {
 int QueryCommand(const std::vector<std::string>& args) {
   Switches sw;
   KeyArg arg;
-  if (!ParseCommand(args, "query", 1, &sw, &arg)) return kExitFailed;
+  if (!ParseCommand(args, "query", 1, &sw, &arg)) return kExitError;
   if (int code = CheckHivesPresent(arg.root)) return code;
   RegKey key;
   uint32_t error =

@@ -5,34 +5,53 @@
 #include <string>
 #include <vector>
 
-#include "app/login_record.h"
-#include "app/setting_names.h"
-#include "app/settings_store.h"
+#include "core/login_record.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
-#include "tools/common/prefix_option.h"
+#include "tools/common/tool_command_line.h"
+#include "tools/common/guarded_main.h"
 
 namespace {
 
-using kst::app::SettingInfo;
-using kst::app::SettingStore;
+using kst::core::SettingInfo;
+using kst::core::SettingStore;
 using kst::platform::RegRoot;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;  // also an unknown setting or an installation without "dir"
+constexpr int kExitUsage = kst::tools::kExitError;  // also an unknown setting or no installation
 
-constexpr char kUsage[] =
-    "usage: kst-settings [--prefix DIR] list\n"
-    "       kst-settings [--prefix DIR] get NAME\n"
-    "       kst-settings [--prefix DIR] set NAME VALUE\n"
-    "       kst-settings [--prefix DIR] clear NAME\n"
-    "       kst-settings [--prefix DIR] login\n";
+constexpr kst::tools::ToolHelp kHelp = {
+    .name = "kst-settings",
+    .synopsis =
+        "list\n"
+        "get NAME\n"
+        "set NAME VALUE\n"
+        "clear NAME\n"
+        "login",
+    .purpose = "Reads and changes the settings of the suite installed in a machine prefix.",
+    .body =
+        "Commands:\n"
+        "  list            every setting as NAME=VALUE, then indented what it\n"
+        "                  means and the values it takes\n"
+        "  get NAME        one setting's value, or \"not set\"\n"
+        "  set NAME VALUE  store a value (numbers in decimal or 0x hex); a number\n"
+        "                  outside what the setting takes is refused\n"
+        "  clear NAME      remove the value, so the default applies\n"
+        "  login           the fields of the stored login record\n"
+        "\n"
+        "Switches that KstApp.exe reads only when it starts (pps, autoproc ...)\n"
+        "take effect at its next start; set says so. docs/settings.md has the\n"
+        "same table.\n",
+    .exit_status =
+        "  0  done\n"
+        "  1  the value could not be written or cleared\n"
+        "  2  a bad command line, an unknown setting, or no installation\n",
+};
 
-int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "kst-settings: %s\n", message.c_str());
-  return code;
-}
+int Fail(int code, const std::string& message) { return kst::tools::Fail(message, code); }
 
 bool ParseInt32(const std::string& text, int32_t* out) {
   const char* begin = text.data();
@@ -67,18 +86,18 @@ std::optional<std::string> Read(const SettingInfo& info) {
   switch (info.store) {
     case SettingStore::kIniInt: {
       int32_t value = 0;
-      if (!kst::app::GetIntSetting(kst::app::kSettingsSection, info.name, &value)) return {};
+      if (!kst::core::GetIntSetting(kst::core::kSettingsSection, info.name, &value)) return {};
       return std::to_string(value);
     }
     case SettingStore::kIniString: {
       std::string text;
-      if (!kst::app::GetStringSetting(kst::app::kSettingsSection, info.name, &text)) return {};
+      if (!kst::core::GetStringSetting(kst::core::kSettingsSection, info.name, &text)) return {};
       return text;
     }
     case SettingStore::kIniStruct: {
-      const std::string ini = kst::app::SettingsIniPath();
+      const std::string ini = kst::core::SettingsIniPath();
       const std::string raw =
-          kst::platform::GetProfileString(ini, kst::app::kSettingsSection, info.name, "");
+          kst::platform::GetProfileString(ini, kst::core::kSettingsSection, info.name, "");
       if (raw.empty()) return {};
       return std::to_string(raw.size() / 2 - 1) + " bytes (see \"login\")";
     }
@@ -86,10 +105,10 @@ std::optional<std::string> Read(const SettingInfo& info) {
     case SettingStore::kMachineString: {
       uint32_t ignored;
       std::string text =
-          kst::app::ReadRegString(RootOf(info.store), kst::app::kSettingsKey, info.name);
+          kst::core::ReadRegString(RootOf(info.store), kst::core::kSettingsKey, info.name);
       // An empty string and a missing value read alike; a DWORD here is not a string.
-      if (text.empty() &&
-          kst::app::ReadRegDword(RootOf(info.store), kst::app::kSettingsKey, info.name, &ignored)) {
+      if (text.empty() && kst::core::ReadRegDword(RootOf(info.store), kst::core::kSettingsKey,
+                                                  info.name, &ignored)) {
         return std::to_string(ignored);
       }
       if (text.empty()) return {};
@@ -98,13 +117,22 @@ std::optional<std::string> Read(const SettingInfo& info) {
     case SettingStore::kUserDword:
     case SettingStore::kMachineDword: {
       uint32_t value = 0;
-      if (!kst::app::ReadRegDword(RootOf(info.store), kst::app::kSettingsKey, info.name, &value)) {
+      if (!kst::core::ReadRegDword(RootOf(info.store), kst::core::kSettingsKey, info.name,
+                                   &value)) {
         return {};
       }
       return std::to_string(value);
     }
   }
   return {};
+}
+
+// False, with the error given, for a number the setting does not take.
+bool InRange(const SettingInfo& info, int32_t number) {
+  if (info.max < info.min || (number >= info.min && number <= info.max)) return true;
+  kst::tools::Fail(std::string(info.name) + " takes " + std::string(info.values) + ", not " +
+                   std::to_string(number));
+  return false;
 }
 
 int Set(const SettingInfo& info, const std::string& value) {
@@ -114,29 +142,38 @@ int Set(const SettingInfo& info, const std::string& value) {
     case SettingStore::kIniInt: {
       int32_t number = 0;
       if (!ParseInt32(value, &number)) return Fail(kExitUsage, name + " takes a number");
-      ok = kst::app::SetIntSetting(kst::app::kSettingsSection, name, number);
+      if (!InRange(info, number)) return kExitUsage;
+      ok = kst::core::SetIntSetting(kst::core::kSettingsSection, name, number);
       break;
     }
     case SettingStore::kIniString:
       if (value.empty()) return Fail(kExitUsage, "an empty text is not stored; use clear");
-      ok = kst::app::SetStringSetting(kst::app::kSettingsSection, name, value);
+      ok = kst::core::SetStringSetting(kst::core::kSettingsSection, name, value);
       break;
     case SettingStore::kIniStruct:
       return Fail(kExitUsage, name + " is the login record and is written by the program");
     case SettingStore::kUserString:
     case SettingStore::kMachineString:
-      ok = kst::app::WriteRegString(RootOf(info.store), kst::app::kSettingsKey, name, value);
+      ok = kst::core::WriteRegString(RootOf(info.store), kst::core::kSettingsKey, name, value);
       break;
     case SettingStore::kUserDword:
     case SettingStore::kMachineDword: {
       int32_t number = 0;
       if (!ParseInt32(value, &number)) return Fail(kExitUsage, name + " takes a number");
-      ok = kst::app::WriteRegDword(RootOf(info.store), kst::app::kSettingsKey, name,
-                                   static_cast<uint32_t>(number));
+      if (!InRange(info, number)) return kExitUsage;
+      ok = kst::core::WriteRegDword(RootOf(info.store), kst::core::kSettingsKey, name,
+                                    static_cast<uint32_t>(number));
       break;
     }
   }
-  return ok ? kExitOk : Fail(kExitFailed, "cannot write " + name);
+  if (!ok) return Fail(kExitFailed, "cannot write " + name);
+  if (info.read_at_start) {
+    std::printf(
+        "%s is read when KstApp.exe starts: a running one keeps the old value until "
+        "its next start\n",
+        name.c_str());
+  }
+  return kExitOk;
 }
 
 int Clear(const SettingInfo& info) {
@@ -144,51 +181,56 @@ int Clear(const SettingInfo& info) {
   bool ok = false;
   switch (info.store) {
     case SettingStore::kIniInt:
-      ok = kst::app::ClearIntSetting(kst::app::kSettingsSection, name);
+      ok = kst::core::ClearIntSetting(kst::core::kSettingsSection, name);
       break;
     case SettingStore::kIniString:
     case SettingStore::kIniStruct:
-      ok = kst::platform::WriteProfileString(kst::app::SettingsIniPath(),
-                                             kst::app::kSettingsSection, name, std::nullopt);
+      ok = kst::platform::WriteProfileString(kst::core::SettingsIniPath(),
+                                             kst::core::kSettingsSection, name, std::nullopt);
       break;
     default:
       // Clearing what is already absent is no failure.
-      ok =
-          kst::app::DeleteRegValue(RootOf(info.store), kst::app::kSettingsKey, name) || !Read(info);
+      ok = kst::core::DeleteRegValue(RootOf(info.store), kst::core::kSettingsKey, name) ||
+           !Read(info);
       break;
   }
   return ok ? kExitOk : Fail(kExitFailed, "cannot clear " + name);
 }
 
 int PrintLogin() {
-  kst::app::LoginRecord record;
-  const bool stored = kst::app::LoadLoginRecord(&record);
+  kst::core::LoginRecord record;
+  const bool stored = kst::core::LoadLoginRecord(&record);
   std::printf("stored=%s\n", stored ? "yes" : "no");
-  std::printf("user_name=%s\n", kst::app::RecordText(record.user_name).c_str());
+  std::printf("user_name=%s\n", kst::core::RecordText(record.user_name).c_str());
   std::printf("idle_minutes=%d\n", record.idle_minutes);
   std::printf("sealed_password_tail=%s\n",
-              kst::app::RecordText(record.sealed_password_tail).c_str());
-  std::printf("password_digest=%s\n", kst::app::RecordText(record.password_digest).c_str());
-  std::printf("secure_folder_path=%s\n", kst::app::RecordText(record.secure_folder_path).c_str());
+              kst::core::RecordText(record.sealed_password_tail).c_str());
+  std::printf("password_digest=%s\n", kst::core::RecordText(record.password_digest).c_str());
+  std::printf("secure_folder_path=%s\n", kst::core::RecordText(record.secure_folder_path).c_str());
   std::printf("remembered_user_name=%s\n",
-              kst::app::RecordText(record.remembered_user_name).c_str());
+              kst::core::RecordText(record.remembered_user_name).c_str());
   return kExitOk;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  kst::tools::TakePrefixOption(&args);
-  if (args.empty()) return Fail(kExitUsage, std::string("no command\n") + kUsage);
+static int ToolMain(int argc, char** argv) {
+  std::vector<std::string> args;
+  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
+  std::string unknown;
+  if (!kst::tools::EndOptions(&args, &unknown))
+    return kst::tools::UsageError("unknown option " + unknown);
+  if (args.empty()) return kst::tools::UsageError("a command is needed");
 
   const std::string& command = args[0];
+  if (command != "list" && command != "get" && command != "set" && command != "clear" &&
+      command != "login")
+    return kst::tools::UsageError("unknown command " + command);
   const size_t wanted = command == "set" ? 3 : (command == "get" || command == "clear") ? 2 : 1;
-  if ((command != "list" && command != "get" && command != "set" && command != "clear" &&
-       command != "login") ||
-      args.size() != wanted) {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+  if (args.size() != wanted) {
+    return kst::tools::UsageError(command + (wanted == 1   ? " takes no arguments"
+                                             : wanted == 2 ? " takes one NAME"
+                                                           : " takes NAME and VALUE"));
   }
 
   std::string error;
@@ -196,24 +238,27 @@ int main(int argc, char** argv) {
 
   const SettingInfo* info = nullptr;
   if (args.size() >= 2) {
-    info = kst::app::FindSetting(args[1]);
+    info = kst::core::FindSetting(args[1]);
     if (info == nullptr) return Fail(kExitUsage, "unknown setting \"" + args[1] + "\"");
   }
   // Registry values need no kst_sys.ini, and "dir" itself must be settable.
   const bool in_registry = info != nullptr && info->store != SettingStore::kIniInt &&
                            info->store != SettingStore::kIniString &&
                            info->store != SettingStore::kIniStruct;
-  if (!in_registry && kst::app::SettingsIniPath().empty()) {
+  if (!in_registry && kst::core::SettingsIniPath().empty()) {
     return Fail(kExitUsage,
                 "HKEY_LOCAL_MACHINE\\Software\\Quillon\\kstguard has no \"dir\": no "
                 "installation here");
   }
 
   if (command == "list") {
-    for (const SettingInfo& each : kst::app::AllSettings()) {
+    for (const SettingInfo& each : kst::core::AllSettings()) {
       const auto value = Read(each);
-      std::printf("%.*s=%s\n", static_cast<int>(each.name.size()), each.name.data(),
-                  value ? value->c_str() : "(not set)");
+      std::printf("%.*s=%s\n    %.*s Values: %.*s.%s\n", static_cast<int>(each.name.size()),
+                  each.name.data(), value ? value->c_str() : "(not set)",
+                  static_cast<int>(each.meaning.size()), each.meaning.data(),
+                  static_cast<int>(each.values.size()), each.values.data(),
+                  each.read_at_start ? " Read when KstApp.exe starts." : "");
     }
     return kExitOk;
   }
@@ -225,4 +270,8 @@ int main(int argc, char** argv) {
   }
   if (command == "set") return Set(*info, args[2]);
   return Clear(*info);
+}
+
+int main(int argc, char** argv) {
+  return kst::tools::GuardedMain("kst-settings", ToolMain, argc, argv);
 }

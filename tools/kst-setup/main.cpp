@@ -1,15 +1,16 @@
 // kst-setup: installs the built suite into a machine prefix.
 //
-//   kst-setup [--prefix DIR] [--target WINDOWS_FOLDER] [--from BIN_DIR]
-//             [--data DATA_DIR] [--langid N]
-//
 // Copies every built program of the suite that exists in BIN_DIR (default:
 // the folder of kst-setup itself) into the installation folder (default
 // "C:\Program Files\Kestrel\") under its Windows name, puts regsvr32.exe into
 // the system folder, builds the sample databases with kst-dbtool into
 // "kgdownload", and writes the installer's values under
-// HKLM\Software\Quillon\kstguard. Everything else (shortcuts, file type,
-// start entry) the program does itself at its first start.
+// HKLM\Software\Quillon\kstguard and the shell's handler keys of the
+// context menu. Everything else (shortcuts, file type, start entry) the
+// program does itself at its first start. With
+// --desktop-actions it also offers the context menu's commands in the file
+// managers of the user's own desktop (the program's uninstall takes them away
+// again, as does --remove-desktop-actions).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,11 +22,19 @@
 #include <string>
 #include <vector>
 
-#include "app/setting_names.h"
+#include "app/companion_registration.h"
+#include "app/install_registration.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "kstctrl/menu_commands.h"
+#include "platform/desktop_actions.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/menu.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
+#include "tools/common/tool_command_line.h"
+#include "tools/common/guarded_main.h"
 
 namespace {
 
@@ -49,6 +58,9 @@ const SuiteFile kSuiteFiles[] = {
     {"kgcab.exe", {"kgcab.exe"}},
     {"qsfm.sys", {"qsfm.sys"}},
     {"KstApp.dll", {"KstApp.dll"}},
+    {"tlb_23.bmp", {"tlb_23.bmp"}},
+    {"bkimage2.dat", {"bkimage2.dat"}},
+    {"kst_para.ini", {"kst_para.ini"}},
 };
 
 // Sample database sources of the data folder and the files they become.
@@ -72,25 +84,46 @@ struct InstallerValue {
   const char* text;
 };
 const InstallerValue kInstallerValues[] = {
-    {"updateurl", "http://127.0.0.1:8080/kestrel/update/"},
-    {"defsurl", "http://127.0.0.1:8080/kestrel/defs/"},
+    {kst::core::setting::kUpdateUrl, "http://127.0.0.1:8080/kestrel/update/"},
+    {kst::core::setting::kDefinitionsUrl, "http://127.0.0.1:8080/kestrel/defs/"},
+    {kst::core::setting::kUpdatePage, "http://127.0.0.1:8080/kestrel/"},
 };
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "kst-setup: %s\n", message.c_str());
-  return 2;
-}
+constexpr kst::tools::ToolHelp kHelp = {
+    .name = "kst-setup",
+    .synopsis =
+        "[--target FOLDER] [--from BIN_DIR] [--data DATA_DIR] [--langid N] [--desktop-actions]\n"
+        "--remove-desktop-actions",
+    .purpose = "Installs the built suite into a machine prefix.",
+    .body =
+        "Copies the built programs of the suite into the installation folder\n"
+        "(--target, by default C:\\Program Files\\Kestrel), the workstation's own\n"
+        "programs (regsvr32.exe, explorer.exe, iexplore.exe) into their folders,\n"
+        "builds the sample databases from DATA_DIR into kgdownload, and writes the\n"
+        "installation's values under HKLM\\Software\\Quillon\\kstguard and the\n"
+        "shell's handler keys of the context menu (the menu shows once regsvr32.exe\n"
+        "has registered KstCtrl.dll). The program does the rest (shortcuts, file\n"
+        "type, start entry) at its first start.\n"
+        "\n"
+        "Options:\n"
+        "  --target FOLDER         the installation folder (a Windows path)\n"
+        "  --from BIN_DIR           where the built programs are (the folder of\n"
+        "                           kst-setup by default)\n"
+        "  --data DATA_DIR          where the sample database sources are\n"
+        "  --langid N               the language of the installation (0: English)\n"
+        "  --desktop-actions        also offer the context menu's commands in the file\n"
+        "                           managers of the user's own desktop (the program's\n"
+        "                           uninstall takes them away again)\n"
+        "  --remove-desktop-actions take them away and do nothing else\n",
+};
+
+int Fail(const std::string& message) { return kst::tools::Fail(message); }
 
 std::string Option(std::vector<std::string>& args, const std::string& name,
-                   const std::string& fallback) {
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == name) {
-      std::string value = args[i + 1];
-      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-      return value;
-    }
-  }
-  return fallback;
+                   const std::string& fallback, std::string* error) {
+  std::string value = fallback;
+  kst::tools::TakeOption(&args, name, &value, error);
+  return value;
 }
 
 std::string OwnFolder() {
@@ -99,24 +132,30 @@ std::string OwnFolder() {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-// Copies beside the target and renames, so a running copy of the program is
-// replaced rather than written into.
-bool InstallFile(const std::string& from, const std::string& to_host) {
-  const std::string temp = to_host + ".kst-setup";
-  std::error_code ec;
-  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  chmod(temp.c_str(), 0755);
-  if (std::rename(temp.c_str(), to_host.c_str()) != 0) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 std::string HostOf(const std::string& windows_path) {
   auto host = kst::platform::ToHostPath(windows_path);
   return host ? *host : std::string();
+}
+
+// Through the platform's copy: the new file is complete before it replaces
+// the old one, so a running copy of the program is replaced, not written into.
+bool InstallFile(const std::string& from, const std::string& to_windows) {
+  std::error_code ec;
+  const std::string absolute = fs::absolute(from, ec).lexically_normal().string();
+  if (ec || !kst::platform::CopyFile(kst::platform::ToWindowsPath(absolute), to_windows, false)) {
+    return false;
+  }
+  // Programs and libraries run from here, whatever the build left them as.
+  return chmod(HostOf(to_windows).c_str(), 0755) == 0;
+}
+
+// A language identifier: a whole decimal number that fits in 16 bits.
+bool IsLangId(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return std::stoul(text) <= 0xFFFF;
 }
 
 bool MakeFolders(const std::string& windows_folder) {
@@ -142,40 +181,120 @@ int RunProgram(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The shell's handler keys for the context menu, so the menu is there once
+// KstCtrl.dll is registered, before the program's first start.
+bool WriteContextMenuHandlerKeys() {
+  for (const char* parent : kst::app::kContextMenuHandlerParents) {
+    if (!kst::core::WriteRegString(RegRoot::kClassesRoot,
+                                   std::string(parent) + "\\" + kst::app::kContextMenuHandlerName,
+                                   "", kst::app::kContextMenuClsid))
+      return false;
+  }
+  return true;
+}
+
 bool WriteMachineString(const char* name, const std::string& text) {
   kst::platform::RegKey key;
   if (kst::platform::RegCreateKey(kst::platform::RootKey(RegRoot::kLocalMachine),
-                                  kst::app::kSettingsKey, kst::platform::kKeyAllAccess, &key) != 0)
+                                  kst::core::kSettingsKey, kst::platform::kKeyAllAccess, &key) != 0)
     return false;
   return kst::platform::RegSetString(key, name, text) == 0;
 }
 
+// The context menu's commands for the desktop's file managers: each runs
+// the machine's explorer.exe on the selection, as a right-click in Explorer
+// would.
+bool InstallDesktopActions() {
+  using kst::kstctrl::MenuCommand;
+  kst::platform::FileManagerActions set;
+  set.menu = kst::kstctrl::kDefaultTitleCaption;
+  set.program = kst::platform::WindowsFolder() + "\\explorer.exe";
+  for (const MenuCommand* command :
+       {&kst::kstctrl::kScanCommand, &kst::kstctrl::kEncryptCommand, &kst::kstctrl::kDeleteCommand,
+        &kst::kstctrl::kDecryptCommand}) {
+    kst::platform::FileManagerAction action;
+    action.name = kst::platform::ShownMenuText(command->default_caption);
+    action.arguments = {"/invoke", action.name};
+    if (command == &kst::kstctrl::kDecryptCommand) action.extensions = {".vxf"};
+    set.actions.push_back(std::move(action));
+  }
+  std::vector<std::string> written;
+  const bool ok = kst::platform::InstallFileManagerActions(set, &written);
+  for (const std::string& file : written) std::printf("installed %s\n", file.c_str());
+  return ok;
+}
+
+// The first of `windows_folders` that cannot be written (the folder itself
+// or, while it is missing, the nearest folder above it), or "".
+std::string FirstUnwritable(const std::vector<std::string>& windows_folders) {
+  for (const std::string& folder : windows_folders) {
+    fs::path host = HostOf(folder);
+    if (host.empty()) return folder;
+    std::error_code ec;
+    while (!fs::exists(host, ec) && host.has_parent_path() && host != host.parent_path())
+      host = host.parent_path();
+    if (access(host.c_str(), W_OK) != 0) return folder;
+  }
+  return "";
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& a : args) {
-    if (a == "-h" || a == "--help") {
-      std::printf(
-          "usage: kst-setup [--prefix DIR] [--target WINDOWS_FOLDER] [--from BIN_DIR]\n"
-          "                 [--data DATA_DIR] [--langid N]\n");
-      return 0;
-    }
-  }
-  const std::string prefix = Option(args, "--prefix", "");
-  std::string target = Option(args, "--target", "");
-  const std::string from = Option(args, "--from", OwnFolder());
-  const std::string data = Option(args, "--data", KESTREL_DATA_DIR);
-  const std::string langid = Option(args, "--langid", "0");
-  if (!args.empty()) return Fail("unknown argument " + args[0] + " (see --help)");
-
-  if (!prefix.empty()) kst::platform::UsePrefix(prefix);
+static int ToolMain(int argc, char** argv) {
+  std::vector<std::string> args;
+  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
   std::string error;
-  if (!kst::platform::LoadMachine(&error))
-    return Fail(error + " (make one with: kst-machine create)");
+  std::string target = Option(args, "--target", "", &error);
+  const std::string from = Option(args, "--from", OwnFolder(), &error);
+  const std::string data = Option(args, "--data", KESTREL_DATA_DIR, &error);
+  const std::string langid = Option(args, "--langid", "0", &error);
+  const bool desktop_actions = kst::tools::TakeFlag(&args, "--desktop-actions");
+  const bool remove_desktop_actions = kst::tools::TakeFlag(&args, "--remove-desktop-actions");
+  if (!error.empty()) return kst::tools::UsageError(error);
+  if (!kst::tools::EndOptions(&args, &error))
+    return kst::tools::UsageError("unknown option " + error);
+  if (!args.empty()) return kst::tools::UsageError("unexpected argument " + args[0]);
+  if (!IsLangId(langid)) return Fail("--langid takes a whole number from 0 to 65535");
+  if (!fs::is_directory(data)) return Fail("--data " + data + " is not a folder");
+  if (!fs::is_directory(from)) return Fail("--from " + from + " is not a folder");
+
+  if (!kst::platform::LoadMachine(&error)) return Fail(error);
+  if (remove_desktop_actions) {
+    std::printf("removed %d desktop action files\n", kst::platform::RemoveFileManagerActions());
+    return 0;
+  }
   if (target.empty())
     target = kst::platform::SpecialFolderPath(kst::platform::kCsidlProgramFiles) + "\\Kestrel\\";
   if (target.back() != '\\') target += '\\';
+
+  // The workstation's own programs that the suite calls or is called by, each
+  // with the runtime libraries beside it, where it looks for them.
+  const std::pair<const char*, std::string> system_programs[] = {
+      {"regsvr32.exe", kst::platform::SystemFolder()},
+      {"explorer.exe", kst::platform::WindowsFolder()},
+      {"iexplore.exe",
+       kst::platform::SpecialFolderPath(kst::platform::kCsidlProgramFiles) + "\\Internet Explorer"},
+  };
+  // Everything that could refuse is asked first: a refused install leaves
+  // nothing behind.
+  if (!kst::platform::IsAdmin())
+    return Fail(
+        "installing writes HKLM\\Software\\Quillon\\kstguard, which needs an administrator "
+        "(the machine's user is not one); nothing was installed");
+  for (const char* library : kst::app::kRuntimeLibraries) {
+    if (!fs::is_regular_file(from + "/" + library))
+      return Fail("cannot install " + std::string(library) + ": it is not in " + from +
+                  "; nothing was installed");
+  }
+  bool any_built = false;
+  for (const SuiteFile& file : kSuiteFiles) {
+    for (const char* built : file.built_names) any_built |= fs::is_regular_file(from + "/" + built);
+  }
+  if (!any_built) return Fail("no built program found in " + from + "; nothing was installed");
+  std::vector<std::string> folders = {target};
+  for (const auto& [name, folder] : system_programs) folders.push_back(folder);
+  if (const std::string folder = FirstUnwritable(folders); !folder.empty())
+    return Fail("cannot write " + folder + "; nothing was installed");
   if (!MakeFolders(target)) return Fail("cannot make the folder " + target);
 
   int installed = 0;
@@ -183,7 +302,7 @@ int main(int argc, char** argv) {
     for (const char* built : file.built_names) {
       const std::string source = from + "/" + built;
       if (!fs::is_regular_file(source)) continue;
-      if (!InstallFile(source, HostOf(target + file.windows_name)))
+      if (!InstallFile(source, target + file.windows_name))
         return Fail("cannot install " + std::string(file.windows_name));
       std::printf("installed %s%s\n", target.c_str(), file.windows_name);
       ++installed;
@@ -191,13 +310,21 @@ int main(int argc, char** argv) {
     }
   }
   if (installed == 0) return Fail("no built program found in " + from);
+  for (const char* library : kst::app::kRuntimeLibraries) {
+    if (!InstallFile(from + "/" + library, target + library))
+      return Fail("cannot install " + std::string(library));
+    std::printf("installed %s%s\n", target.c_str(), library);
+  }
 
-  const std::string system_folder = kst::platform::SystemFolder();
-  if (fs::is_regular_file(from + "/regsvr32.exe")) {
-    if (!MakeFolders(system_folder) ||
-        !InstallFile(from + "/regsvr32.exe", HostOf(system_folder + "\\regsvr32.exe")))
-      return Fail("cannot install regsvr32.exe");
-    std::printf("installed %s\\regsvr32.exe\n", system_folder.c_str());
+  for (const auto& [name, folder] : system_programs) {
+    if (!fs::is_regular_file(from + "/" + name)) continue;
+    if (!MakeFolders(folder) || !InstallFile(from + "/" + name, folder + "\\" + name))
+      return Fail(std::string("cannot install ") + name);
+    for (const char* library : kst::app::kRuntimeLibraries) {
+      if (!InstallFile(from + "/" + library, folder + "\\" + library))
+        return Fail("cannot install " + std::string(library));
+    }
+    std::printf("installed %s\\%s\n", folder.c_str(), name);
   }
 
   const std::string downloads = target + "kgdownload\\";
@@ -213,13 +340,20 @@ int main(int argc, char** argv) {
 
   std::string dir = target;
   while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-  if (!WriteMachineString(kst::app::setting::kDir, dir) ||
-      !WriteMachineString(kst::app::setting::kLangId, langid))
+  if (!WriteMachineString(kst::core::setting::kDir, dir) ||
+      !WriteMachineString(kst::core::setting::kLangId, langid))
     return Fail(
         "cannot write HKLM\\Software\\Quillon\\kstguard (the machine's user must be an "
         "administrator)");
   for (const InstallerValue& value : kInstallerValues) WriteMachineString(value.name, value.text);
+  if (!WriteContextMenuHandlerKeys()) return Fail("cannot write the context menu's handler keys");
+  if (desktop_actions && !InstallDesktopActions())
+    return Fail("cannot write the desktop's file-manager actions");
   std::printf("Kestrel is installed in %s (dir=%s, langid=%s)\n", target.c_str(), dir.c_str(),
               langid.c_str());
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return kst::tools::GuardedMain("kst-setup", ToolMain, argc, argv);
 }

@@ -1,0 +1,1 @@
+kst_add_test(platform_console_control_test SOURCES console_control_test.cpp LIBS kst_platform)

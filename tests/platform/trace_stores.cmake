@@ -1,0 +1,3 @@
+kst_add_test(trace_stores_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/trace_stores_test.cpp
+  LIBS kst_platform)

@@ -1,0 +1,101 @@
+#include "ui/qt/qt_event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "tests/ui_qt/qt_fixture.h"
+#include "ui/message_box.h"
+#include "ui/qt/dialog_window.h"
+#include "ui/qt/qt_view.h"
+
+namespace kst::ui::qt {
+namespace {
+
+constexpr uint32_t kWmPing = kWmUser + 1;
+
+class QtEventLoopTest : public ::testing::Test {
+ protected:
+  QtEventLoopTest() {
+    testing::TestApplication();
+    SetEventLoop(&loop_);
+    SetView(&view_);
+  }
+  ~QtEventLoopTest() override {
+    SetView(nullptr);
+    SetEventLoop(nullptr);
+  }
+
+  QtEventLoop loop_;
+  QtView view_;
+};
+
+TEST_F(QtEventLoopTest, TimersAndPostedMessagesRunOnQtsLoop) {
+  int ticks = 0;
+  bool pinged = false;
+  const WindowHandle window = loop_.CreateWindow([&](WindowHandle w, uint32_t message, WParam, LParam) {
+    if (message == kWmPing) pinged = true;
+    if (message == kWmTimer && ++ticks == 3) loop_.EndModal(w, 42);
+    return LResult{0};
+  });
+  loop_.SetTimer(window, 7, 20);
+  loop_.PostMessage(window, kWmPing, 0, 0);
+  EXPECT_EQ(loop_.RunModal(window), 42);
+  EXPECT_TRUE(pinged);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(QtEventLoopTest, MessagePostedFromAnotherThreadWakesTheLoop) {
+  const WindowHandle window = loop_.CreateWindow([&](WindowHandle w, uint32_t message, WParam wp, LParam) {
+    if (message == kWmPing) loop_.EndModal(w, static_cast<intptr_t>(wp));
+    return LResult{0};
+  });
+  std::thread poster([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    loop_.PostMessage(window, kWmPing, 5, 0);
+  });
+  EXPECT_EQ(loop_.RunModal(window), 5);
+  poster.join();
+}
+
+TEST_F(QtEventLoopTest, TimersKeepRunningUnderAModalDialog) {
+  int ticks = 0;
+  const WindowHandle window = loop_.CreateWindow([&](WindowHandle w, uint32_t message, WParam, LParam) {
+    if (message != kWmTimer) return LResult{0};
+    if (++ticks == 3) {
+      // The timer's handler answers the box that is open above it.
+      if (auto* box = testing::VisibleWindow<DialogWindow>())
+        testing::ButtonLabelled(box, "&Yes")->click();
+    }
+    return LResult{0};
+  });
+  loop_.SetTimer(window, 1, 20);
+  const int answer = MessageBox(window, "Keep going?", "Question", MB_YESNO);
+  EXPECT_EQ(answer, IDYES);
+  EXPECT_GE(ticks, 3);
+}
+
+TEST_F(QtEventLoopTest, DialogOpenedByAQtEventWhileThePumpWaitsStillLetsTimersRun) {
+  // A Qt event (a drop, a click) may open a box from inside the pump's wait.
+  int ticks = 0;
+  int answer = 0;
+  const WindowHandle window = loop_.CreateWindow([&](WindowHandle w, uint32_t message, WParam, LParam) {
+    if (message != kWmTimer) return LResult{0};
+    ++ticks;
+    if (answer != 0) loop_.EndModal(w, answer);
+    if (ticks == 4)
+      if (auto* box = testing::VisibleWindow<DialogWindow>()) box->close();
+    return LResult{0};
+  });
+  loop_.SetTimer(window, 1, 20);
+  QTimer::singleShot(5, [&] { answer = MessageBox(window, "Drop these?", "Question", MB_YESNO); });
+  loop_.RunModal(window);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_GE(ticks, 5);
+}
+
+}  // namespace
+}  // namespace kst::ui::qt
