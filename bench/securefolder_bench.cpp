@@ -2,7 +2,10 @@
 // this machine: in memory over 1,024-byte blocks (what `openssl speed -evp
 // rc4` measures), and over the same file read and written the same way.
 // The file operations also report "vs_rc4": our RC4 in memory, timed beside
-// each run, over the run's time (the goal is at least 0.9).
+// each run, over the run's time (the goal is at least 0.9). They run onto a
+// target that exists (target:0, its release counted), onto a new one
+// (target:1), and for encryption onto a new one without the device flush
+// (target:2: the cipher and the I/O alone).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
