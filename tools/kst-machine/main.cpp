@@ -28,7 +28,7 @@ constexpr int kExitFailed = 1;
 constexpr kst::tools::ToolHelp kHelp = {
     .name = "kst-machine",
     .synopsis =
-        "create [--os VERSION] [--user NAME] [--admin yes|no] [--drive SPEC]...\n"
+        "create [--os VERSION] [--user NAME] [--admin yes|no] [--drive LETTER:TYPE,...]...\n"
         "info\n"
         "reboot",
     .purpose = "Makes and inspects a machine prefix, and restarts its workstation.",
