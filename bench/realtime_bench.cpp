@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/virtual_time_event_loop.h"
+#include "bench/suite_bin.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/machine.h"
@@ -25,6 +25,7 @@
 #include "qsscan/scan_engine.h"
 #include "tests/qsscan/test_files.h"
 #include "ui/scripted_view.h"
+#include "ui/virtual_time_event_loop.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ class BenchPrefix {
     if (!platform::CreateMachine(options, &error)) std::fprintf(stderr, "%s\n", error.c_str());
     const std::string install = *platform::ToHostPath(kProgramFolder);
     fs::create_directories(install + "/kgdownload");
-    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
-    fs::copy_file(self / "qsfm.sys", *platform::ToHostPath(kDriver));
+    fs::copy_file(kst::bench::SuiteBin() / "qsfm.sys", *platform::ToHostPath(kDriver));
     std::string body;
     for (size_t i = 0; i < qsscan::kDroppedPairs; ++i) body += "00000000000000000000000000000000\nX\n";
     body += std::string(qsscan::testing::kEicarSignature) + "\nEICAR-Test-File\n";
