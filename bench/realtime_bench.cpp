@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "bench/bench_prefix.h"
+#include "bench/suite_bin.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/machine.h"
@@ -47,8 +48,7 @@ class RealtimePrefix : public bench::BenchPrefix {
   RealtimePrefix() {
     const std::string install = Host(kProgramFolder);
     fs::create_directories(install + "/kgdownload");
-    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
-    fs::copy_file(self / "qsfm.sys", Host(kDriver));
+    fs::copy_file(bench::SuiteBin() / "qsfm.sys", Host(kDriver));
     std::string body;
     for (size_t i = 0; i < qsscan::kDroppedPairs; ++i) body += "00000000000000000000000000000000\nX\n";
     body += std::string(qsscan::testing::kEicarSignature) + "\nEICAR-Test-File\n";

@@ -153,10 +153,10 @@ TEST_F(KstAppConsoleTest, HelpVersionAndUnknownWordsStartAndHandOverNothing) {
       {"--help", 0, ""},
       {"--version", 0, ""},
       {"frobnicate", 2,
-       "KstApp.exe: \"frobnicate\" is neither login, quit, stop, uninstall nor a file (see "
+       "KstApp.exe: \"frobnicate\" is neither a command word nor an existing file (see "
        "KstApp.exe --help)\n"},
       {"C:\\nowhere\\file.vxf", 2,
-       "KstApp.exe: \"C:\\nowhere\\file.vxf\" is neither login, quit, stop, uninstall nor a "
+       "KstApp.exe: \"C:\\nowhere\\file.vxf\" is neither a command word nor an existing "
        "file (see KstApp.exe --help)\n"},
   };
   for (const auto& c : cases) {

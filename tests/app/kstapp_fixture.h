@@ -99,6 +99,7 @@ class RecordingFeatures : public app::Features {
     Record("MoveSecureFolder");
     if (app) busy_seen.push_back(app->busy);
   }
+  void SetAutoLogout(ui::WindowHandle) override { Record("SetAutoLogout"); }
   void OpenSecureFolderInExplorer(ui::WindowHandle) override {
     Record("OpenSecureFolderInExplorer");
   }

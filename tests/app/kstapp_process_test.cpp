@@ -120,6 +120,13 @@ TEST_F(KstAppProcessTest, SecondStartHandsOverQuitAndTheFirstEnds) {
   ASSERT_TRUE(app_->Wait(4'000)) << "the running instance did not end";
   EXPECT_EQ(app_->ExitCode(), 0u);
   EXPECT_FALSE(InstanceRunning());
+  // Scripts follow the icon in the transcript: added at the start, removed at the end.
+  const std::string transcript = ReadHostFile(transcript_);
+  const size_t added = transcript.find(R"({"event":"tray","change":"add","icon":)");
+  EXPECT_NE(added, std::string::npos) << transcript;
+  EXPECT_EQ(transcript.rfind(R"({"event":"tray","change":"remove"})"),
+            transcript.rfind(R"({"event":"tray",)"))
+      << transcript;
   EXPECT_EQ(core::ReadRegString(RegRoot::kCurrentUser, core::kSettingsKey, core::setting::kCmdLine),
             "");
 }
