@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "platform/machine.h"
 #include "platform/shell_folders.h"
@@ -26,12 +28,11 @@ constexpr char kContentFolder[] = "Content.IE5";
 constexpr int kCacheFolders = 4;
 
 constexpr char kSchemaSql[] =
-    "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=NORMAL;"
     "CREATE TABLE IF NOT EXISTS entries(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE,"
     " file TEXT, type INTEGER NOT NULL, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
     " expire INTEGER NOT NULL, access INTEGER NOT NULL, sync INTEGER NOT NULL,"
     " hits INTEGER NOT NULL, header TEXT NOT NULL, ext TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS entries_by_file ON entries(file);"
     "CREATE TABLE IF NOT EXISTS folders(name TEXT PRIMARY KEY);";
 
 constexpr char kEntryColumns[] =
@@ -77,6 +78,59 @@ uint32_t ErrorOf(int rc) {
   }
 }
 
+// A write transaction: writers of other processes wait for it to end, so a
+// sequence of index and copy changes is never interleaved with theirs.
+// Rolled back unless committed.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(sqlite3* db) : db_(db) {
+    rc_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    open_ = rc_ == SQLITE_OK;
+  }
+  ~WriteTransaction() {
+    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  bool Commit() {
+    rc_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc_ == SQLITE_OK) open_ = false;
+    return rc_ == SQLITE_OK;
+  }
+  uint32_t error() const { return ErrorOf(rc_); }
+
+ private:
+  sqlite3* db_;
+  int rc_ = SQLITE_OK;
+  bool open_ = false;
+};
+
+// Whether the index is ours or empty, and if so gives it our tables; under
+// one transaction, so a process that creates the index at the same moment
+// is never taken for a stranger.
+uint32_t CheckAndCreateSchema(sqlite3* db) {
+  WriteTransaction txn(db);
+  if (txn.error()) return txn.error();
+  sqlite3_stmt* stmt = nullptr;
+  int app_id = -1;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) app_id = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  bool empty = false;
+  if (app_id == 0) {
+    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+    empty = rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 0;
+    sqlite3_finalize(stmt);
+  }
+  if (app_id != kApplicationId && !empty) return 1009;
+  std::string schema =
+      std::string(kSchemaSql) + "PRAGMA application_id=" + std::to_string(kApplicationId) + ";";
+  rc = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return ErrorOf(rc);
+  return txn.Commit() ? kErrorSuccess : txn.error();
+}
+
 // Opens (and on first use creates) the index; 0 or a Win32 error. Called
 // with the store's mutex held.
 uint32_t Connect(Store& s) {
@@ -92,27 +146,15 @@ uint32_t Connect(Store& s) {
     return ErrorOf(rc);
   }
   sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
-  // A file that is not our index is reported, never overwritten.
-  sqlite3_stmt* stmt = nullptr;
-  int app_id = -1;
-  rc = sqlite3_prepare_v2(s.db, "PRAGMA application_id", -1, &stmt, nullptr);
-  if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) app_id = sqlite3_column_int(stmt, 0);
-  sqlite3_finalize(stmt);
-  bool empty = false;
-  if (app_id == 0) {
-    rc = sqlite3_prepare_v2(s.db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
-    empty = rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 0;
-    sqlite3_finalize(stmt);
+  // A file that is not our index is reported, never overwritten: the
+  // journal mode changes the file, so it follows the check.
+  uint32_t error = CheckAndCreateSchema(s.db);
+  if (!error) {
+    rc = sqlite3_exec(s.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                      nullptr);
+    error = ErrorOf(rc);
   }
-  if (app_id != kApplicationId && !empty) {
-    s.Close();
-    return 1009;
-  }
-  std::string schema =
-      std::string(kSchemaSql) + "PRAGMA application_id=" + std::to_string(kApplicationId) + ";";
-  rc = sqlite3_exec(s.db, schema.c_str(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    uint32_t error = ErrorOf(rc);
+  if (error) {
     s.Close();
     return error;
   }
@@ -382,17 +424,34 @@ bool DeleteUrlCacheEntry(std::string_view url) {
     SetLastError(error);
     return false;
   }
-  Stmt q(s.db, "SELECT id, file FROM entries WHERE url=?1");
-  if (!q.Text(1, url).Step()) {
-    SetLastError(q.error() ? q.error() : kErrorFileNotFound);
+  WriteTransaction txn(s.db);
+  if (txn.error()) {
+    SetLastError(txn.error());
     return false;
   }
-  const int64_t id = q.ColInt(0);
-  if (!q.ColNull(1) && !DeleteCopy(q.ColText(1))) return false;
-  Stmt del(s.db, "DELETE FROM entries WHERE id=?1");
-  del.Int(1, id).Step();
-  if (del.error()) {
-    SetLastError(del.error());
+  int64_t id = 0;
+  std::optional<std::string> copy;
+  {
+    Stmt q(s.db, "SELECT id, file FROM entries WHERE url=?1");
+    if (!q.Text(1, url).Step()) {
+      SetLastError(q.error() ? q.error() : kErrorFileNotFound);
+      return false;
+    }
+    id = q.ColInt(0);
+    if (!q.ColNull(1)) copy = q.ColText(1);
+  }
+  {
+    Stmt del(s.db, "DELETE FROM entries WHERE id=?1");
+    del.Int(1, id).Step();
+    if (del.error()) {
+      SetLastError(del.error());
+      return false;
+    }
+  }
+  // The copy goes last: when it is held open, the rollback keeps the entry.
+  if (copy && !DeleteCopy(*copy)) return false;
+  if (!txn.Commit()) {
+    SetLastError(txn.error());
     return false;
   }
   return true;
@@ -409,6 +468,13 @@ bool CreateUrlCacheEntry(std::string_view url, std::string_view extension,
   std::lock_guard<std::mutex> lock(s.mutex);
   if (uint32_t error = Connect(s)) {
     SetLastError(error);
+    return false;
+  }
+  // Other processes' deletions wait while a name is chosen, and every
+  // process picks from the same folders.
+  WriteTransaction txn(s.db);
+  if (txn.error()) {
+    SetLastError(txn.error());
     return false;
   }
   std::vector<std::string> folders;
@@ -432,8 +498,25 @@ bool CreateUrlCacheEntry(std::string_view url, std::string_view extension,
   for (int n = 1; n < 10000; ++n) {
     std::string candidate = folder + "\\" + base + "[" + std::to_string(n) + "]";
     if (!ext.empty()) candidate += "." + ext;
+    // An entry whose copy is gone still owns the name: deleting that entry
+    // would take a new copy under it along.
+    {
+      Stmt taken(s.db, "SELECT 1 FROM entries WHERE file=?1");
+      if (taken.Text(1, candidate).Step()) continue;
+      if (taken.error()) {
+        SetLastError(taken.error());
+        return false;
+      }
+    }
     auto file = File::Open(candidate, kGenericWrite, 0, Disposition::kCreateNew);
     if (file) {
+      file.reset();
+      if (!txn.Commit()) {
+        const uint32_t error = txn.error();
+        DeleteFile(candidate);
+        SetLastError(error);
+        return false;
+      }
       *local_file = candidate;
       return true;
     }
@@ -450,19 +533,26 @@ bool CommitUrlCacheEntry(std::string_view url, std::string_view local_file, File
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  FileInfo info;
-  if (!local_file.empty() && !GetFileInfo(local_file, &info)) return false;
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (uint32_t error = Connect(s)) {
     SetLastError(error);
     return false;
   }
+  WriteTransaction txn(s.db);
+  if (txn.error()) {
+    SetLastError(txn.error());
+    return false;
+  }
+  // Looked at under the transaction: a copy that another process's deletion
+  // has just removed is never recorded.
+  FileInfo info;
+  if (!local_file.empty() && !GetFileInfo(local_file, &info)) return false;
+  std::optional<std::string> old_copy;
   {
     Stmt old(s.db, "SELECT file FROM entries WHERE url=?1");
-    if (old.Text(1, url).Step() && !old.ColNull(0) && old.ColText(0) != local_file) {
-      DeleteCopy(old.ColText(0));
-    }
+    if (old.Text(1, url).Step() && !old.ColNull(0) && old.ColText(0) != local_file)
+      old_copy = old.ColText(0);
   }
   std::string ext;
   size_t dot = local_file.rfind('.');
@@ -492,6 +582,11 @@ bool CommitUrlCacheEntry(std::string_view url, std::string_view local_file, File
   put.Step();
   if (put.error()) {
     SetLastError(put.error());
+    return false;
+  }
+  if (old_copy) DeleteCopy(*old_copy);
+  if (!txn.Commit()) {
+    SetLastError(txn.error());
     return false;
   }
   return true;

@@ -1,8 +1,6 @@
 // Several processes and threads reading and writing the same hives at once:
 // nothing is lost and no value is ever seen half written.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -12,28 +10,13 @@
 
 #include "platform/registry.h"
 #include "platform/win_error.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/temp_prefix.h"
 
 namespace kst::platform {
 namespace {
 
-// Runs each body in a child process of its own, all at once, and returns the
-// children's exit codes (0 = the body returned true).
-std::vector<int> RunChildren(const std::vector<std::function<bool()>>& bodies) {
-  std::vector<pid_t> pids;
-  for (const auto& body : bodies) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body() ? 0 : 1);
-    pids.push_back(pid);
-  }
-  std::vector<int> codes;
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  }
-  return codes;
-}
+using testing::RunChildren;
 
 std::string ValueName(int writer, int n) {
   return "w" + std::to_string(writer) + "_" + std::to_string(n);
