@@ -21,6 +21,7 @@ CommandWord ParseCommandWord(std::string_view command_line) {
   if (core::EqualNoCase(word, "logout")) return CommandWord::kLogout;
   if (core::EqualNoCase(word, "password")) return CommandWord::kPassword;
   if (core::EqualNoCase(word, "move")) return CommandWord::kMove;
+  if (core::EqualNoCase(word, "autologout")) return CommandWord::kAutoLogout;
   if (core::EqualNoCase(word, "update")) return CommandWord::kUpdate;
   return CommandWord::kPath;
 }

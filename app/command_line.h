@@ -18,6 +18,7 @@ enum class CommandWord {
   kLogout,     // "logout": the Secure Folder's logout
   kPassword,   // "password": the Secure Folder's password change
   kMove,       // "move": the Secure Folder to another drive
+  kAutoLogout,  // "autologout": the Secure Folder's idle minutes
   kUpdate,     // "update": the manual update, as the panel's Update Now starts it
   kPath,       // anything else: a file to open, normally a .vxf
 };

@@ -22,12 +22,12 @@ namespace {
 
 constexpr kst::tools::ToolHelp kHelp = {
     .name = "KstApp.exe",
-    .synopsis = "[login | securefolder | logout | password | move | quit | stop | uninstall | FILE]",
+    .synopsis = "[WORD | FILE]",
     .purpose = "Runs Kestrel, or hands a command to the Kestrel already running.",
     .body =
         "Without a word Kestrel starts: tray icon, protection and panel, until it\n"
         "is told to quit. When Kestrel already runs in the prefix, the word is\n"
-        "handed over to it and this process ends at once.\n"
+        "handed over to it and this process ends at once. The words:\n"
         "  login      show the login, or the panel when logged in\n"
         "  securefolder  log in to the Secure Folder (set it up the first time)\n"
         "             and open it\n"
@@ -35,14 +35,20 @@ constexpr kst::tools::ToolHelp kHelp = {
         "             it is hidden\n"
         "  password   change the Secure Folder's password\n"
         "  move       move the Secure Folder to another drive\n"
+        "  autologout set after how many idle minutes the Secure Folder logs out\n"
+        "  update     fetch and install new databases and definitions now\n"
         "  quit, stop end the running Kestrel\n"
         "  uninstall  remove Kestrel from the prefix (administrators only)\n"
         "  FILE       open FILE (a Windows path): a .vxf file is decrypted and\n"
         "             shown with its program\n"
         "\n"
-        "Dialogs go to the view chosen by KESTREL_UI: console (the default)\n"
-        "asks on the terminal, scripted answers from KESTREL_UI_SCRIPT. The\n"
-        "program keeps working while a question waits.\n"
+        "Dialogs go to the view chosen by KESTREL_UI: qt (the default on a\n"
+        "display) shows windows, console (the default otherwise) asks on the\n"
+        "terminal, scripted answers from KESTREL_UI_SCRIPT. The program keeps\n"
+        "working while a question waits.\n"
+        "\n"
+        "Not built yet: the tutorial, the help file and the About box; their\n"
+        "buttons on the information page open nothing.\n"
         "\n"
         "Ctrl+C (SIGINT), SIGTERM and SIGHUP end Kestrel as quit does; a second one\n"
         "while it is ending ends it at once.\n"};
@@ -52,16 +58,13 @@ constexpr kst::tools::ToolHelp kHelp = {
 int main(int argc, char** argv) {
   using namespace kst::app;
   std::vector<std::string> args;
-  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
-  std::string unknown;
-  if (!kst::tools::EndOptions(&args, &unknown))
-    return kst::tools::UsageError("unknown option " + unknown);
+  if (auto done = kst::tools::StartToolOperands(kHelp, argc, argv, &args)) return *done;
   const std::string command_line = JoinArguments(args);
   // Said here, where the user sees it: the program would only log it.
   if (ParseCommandWord(command_line) == CommandWord::kPath &&
       kst::core::PathKind(TrimQuotes(command_line)) != 0) {
     return kst::tools::UsageError("\"" + TrimQuotes(command_line) +
-                                  "\" is neither login, quit, stop, uninstall nor a file");
+                                  "\" is neither a command word nor an existing file");
   }
   kst::ui::FrontEnd* display = kst::ui::DisplayFrontEnd();
   std::unique_ptr<kst::ui::PlainEventLoop> plain_loop;

@@ -352,6 +352,9 @@ bool Switchboard::HandleCommandLineValue(const std::string& value) {
     case CommandWord::kMove:
       PostCommand(cmd::kSecureFolderMove);
       return true;
+    case CommandWord::kAutoLogout:
+      PostCommand(cmd::kAutoLogout);
+      return true;
     case CommandWord::kUpdate:
       // As the settings panel's update button: the run is not part of this tick.
       PostCommand(cmd::kUpdate);

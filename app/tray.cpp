@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/menu.h"
+#include "ui/view.h"
 
 namespace kst::app {
 namespace {
@@ -92,16 +93,28 @@ void ConsoleTrayView::Print(const char* what, const TrayIconData& data) {
   std::fflush(stdout);
 }
 
+void ConsoleTrayView::Record(std::string_view change, const TrayIconData& data) {
+  if (change == "modify" && recorded_ == data) return;
+  recorded_ = data;
+  ui::CurrentView().TrayChanged(change, data, TrayMenuFor(data.state));
+}
+
 bool ConsoleTrayView::AddIcon(const TrayIconData& data) {
   last_.clear();
   Print("shown", data);
+  Record("add", data);
   return true;
 }
 
-void ConsoleTrayView::ModifyIcon(const TrayIconData& data) { Print("changed", data); }
+void ConsoleTrayView::ModifyIcon(const TrayIconData& data) {
+  Print("changed", data);
+  Record("modify", data);
+}
 
 void ConsoleTrayView::RemoveIcon() {
   last_.clear();
+  recorded_.reset();
+  ui::CurrentView().TrayChanged("remove", {}, {});
   std::printf("Kestrel tray removed\n");
   std::fflush(stdout);
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/event_loop.h"
@@ -26,7 +28,9 @@ using ui::kTrayCallbackMessage, ui::kTrayIconId, ui::kWmLButtonDblClk, ui::kWmRB
 // The submenu a state opens; empty name and items for kWorking.
 TrayMenu TrayMenuFor(TrayMenuState state);
 
-// Headless view: prints every change as one line on stdout.
+// Headless view: prints every change a person would see as one line on
+// stdout, and notes every change of icon, tip or menu in the view's record
+// (the scripted view's transcript).
 class ConsoleTrayView final : public TrayView {
  public:
   bool AddIcon(const TrayIconData& data) override;
@@ -37,7 +41,9 @@ class ConsoleTrayView final : public TrayView {
 
  private:
   void Print(const char* what, const TrayIconData& data);
+  void Record(std::string_view change, const TrayIconData& data);
   std::string last_;
+  std::optional<TrayIconData> recorded_;
 };
 
 // A display's icon that also prints each change, as the headless view does.

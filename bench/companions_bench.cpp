@@ -14,9 +14,10 @@
 #include <random>
 #include <thread>
 
+#include "bench/big_file_prefix.h"
+#include "bench/suite_bin.h"
 #include "core/setting_names.h"
 #include "core/settings_store.h"
-#include "bench/big_file_prefix.h"
 #include "kgbho/browser_helper.h"
 #include "platform/machine.h"
 #include "platform/processes.h"
@@ -92,7 +93,7 @@ class PromptView final : public ui::View {
 class RunningSuite {
  public:
   RunningSuite() {
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path bin = kst::bench::SuiteBin();
     const std::string setup = (bin / "kst-setup").string() + " --prefix " + platform::PrefixDir() + " >/dev/null";
     if (std::system(setup.c_str()) != 0) {
       std::fprintf(stderr, "kst-setup failed\n");

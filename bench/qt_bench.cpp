@@ -21,12 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/suite_bin.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string Bin() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+std::string Bin() { return kst::bench::SuiteBin().string(); }
 
 int Run(const std::vector<std::string>& argv, const std::string& prefix) {
   const pid_t pid = fork();

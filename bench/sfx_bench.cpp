@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/big_file_prefix.h"
+#include "bench/suite_bin.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "securefolder/sfx_builder.h"
@@ -86,8 +87,8 @@ class Tree {
       std::ofstream out(root + "/photos.raw", std::ios::binary);
       Noise(out, 10u << 20, 3);
     }
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-    fs::copy_file(bin / "kgcab.exe", prefix_.Host(kStub), fs::copy_options::overwrite_existing);
+    fs::copy_file(kst::bench::SuiteBin() / "kgcab.exe", prefix_.Host(kStub),
+                  fs::copy_options::overwrite_existing);
     std::ofstream(prefix_.Host("C:\\bench\\password.txt")) << kPassword << "\n";
   }
 

@@ -68,14 +68,24 @@ bool WipeFile(std::string_view path) {
   return platform::DeleteFile(path);
 }
 
-void ShredFiles(const std::vector<std::string>& paths) {
+std::vector<std::string> ShredFiles(const std::vector<std::string>& paths) {
   std::set<std::string> folders;
+  std::vector<std::string> kept;
   for (const std::string& path : paths) {
-    OverwriteFile(path, false);
+    if (!OverwriteFile(path, false)) {
+      const int code = static_cast<int>(platform::GetLastError());
+      core::LogLine("Can't overwrite file[%s] .\n error code=%d", path.c_str(), code);
+      kept.push_back(path);
+      continue;
+    }
     folders.insert(path.substr(0, path.find_last_of("\\/") + 1));
   }
   for (const std::string& folder : folders) platform::FlushVolume(folder);
-  for (const std::string& path : paths) platform::DeleteFile(path);
+  std::set<std::string> keep(kept.begin(), kept.end());
+  for (const std::string& path : paths) {
+    if (!keep.contains(path)) platform::DeleteFile(path);
+  }
+  return kept;
 }
 
 }  // namespace kst::clean

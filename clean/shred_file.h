@@ -24,9 +24,11 @@ bool OverwriteFile(std::string_view path, bool flush = true);
 // last error is 0 when the file was deleted, else the error of the delete.
 void ShredFile(std::string_view path);
 
-// ShredFile for many files with one push to the device for all of them, so
-// the wait for the device is paid once instead of once per file.
-void ShredFiles(const std::vector<std::string>& paths);
+// Overwrites and deletes many files with one push to the device for all of
+// them, so the wait for the device is paid once instead of once per file.
+// Unlike ShredFile, a file whose overwrite fails is kept, as WipeFile does;
+// returns those kept.
+std::vector<std::string> ShredFiles(const std::vector<std::string>& paths);
 
 // What a user's Securely Delete does with one file: a read-only file is made
 // writable and overwritten too, and a file whose overwrite fails is kept, so

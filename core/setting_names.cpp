@@ -26,7 +26,7 @@ constexpr SettingInfo kSettings[] = {
     // Hand-off between the programs (HKCU); each is taken by its reader.
     {setting::kCmdLine, kUserString,
      "Command line a second start of KstApp.exe hands to the running one.",
-     "login, quit, stop, uninstall or a file path"},
+     "a word of KstApp.exe --help (login, quit, update ...) or a file path"},
     {setting::kExeLine, kUserString, "Paths the context menu hands over for Encrypt As *.exe.",
      "paths separated by a vertical bar"},
     {setting::kDelLine, kUserString, "Paths the context menu hands over for Securely Delete.",
@@ -37,8 +37,7 @@ constexpr SettingInfo kSettings[] = {
      "Paths the context menu hands over for decryption with the Secure Folder.",
      "paths separated by a vertical bar"},
     {setting::kCtrlMenu1, kUserString,
-     "Translated caption of the context menu's the menu's title item, while a language library is "
-     "loaded.",
+     "Translated caption of the context menu's title item, while a language library is loaded.",
      "a text"},
     {setting::kCtrlMenu2, kUserString,
      "Translated caption of the context menu's Decrypt with Secure Folder item, while a language "

@@ -1,5 +1,6 @@
 #include "securefolder/encrypt_in_place.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -63,8 +64,10 @@ void InPlaceEncryption::Finish() {
     }
   }
   // Each plain file leaves its name before it is overwritten, so a crash
-  // never leaves a half-shredded file under that name.
+  // never leaves a half-shredded file under that name. Read-only ones are
+  // overwritten too.
   std::vector<std::string> asides;
+  std::map<std::string, std::string> names;  // aside -> the plain file's own name
   for (const Written& file : written) {
     platform::FileInfo now;
     if (!platform::GetFileInfo(file.path, &now) || now.size != file.size ||
@@ -73,10 +76,18 @@ void InPlaceEncryption::Finish() {
     platform::SetFileAttributes(file.path, platform::kAttrNormal);
     const std::string aside = platform::MoveToTemporaryName(file.path);
     asides.push_back(aside.empty() ? file.path : aside);
+    names[asides.back()] = file.path;
   }
-  clean::ShredFiles(asides);
+  // A plain file that could not be overwritten goes back to its name: deleted,
+  // its content would stay readable on the device with nothing to show it.
+  std::set<std::string> kept;
+  for (const std::string& path : clean::ShredFiles(asides)) {
+    kept.insert(path);
+    if (path != names[path]) platform::MoveFile(path, names[path]);
+  }
   for (const std::string& path : asides) {
-    if (platform::GetFileAttributes(path) != platform::kInvalidFileAttributes &&
+    if (!kept.contains(path) &&
+        platform::GetFileAttributes(path) != platform::kInvalidFileAttributes &&
         !platform::DeleteFile(path))
       core::LogLine("Can't delete file[%s] .\n error code=%d", path.c_str(),
                     static_cast<int>(platform::GetLastError()));

@@ -26,7 +26,8 @@ bool EncryptInPlace(std::string_view path, std::string_view user, std::string_vi
 // twice a lot instead of three times a file, and a crash at any moment still
 // leaves every file plain and whole beside, or replaced by, a complete .vxf.
 // A plain file changed since it was read stays: the next pass encrypts it
-// again.
+// again. So does one that cannot be overwritten (logged), rather than go with
+// its content still on the device.
 class InPlaceEncryption {
  public:
   InPlaceEncryption(std::string_view user, std::string_view password);

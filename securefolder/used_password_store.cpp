@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clean/file_primitives.h"
+#include "clean/shred_file.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/settings_store.h"
@@ -70,7 +71,9 @@ bool Exists(const std::string& path) {
 
 void RemovePlainCopy(const std::string& folder) {
   const std::string plain = folder + kStorePlainName;
-  if (core::PathKind(plain) == 0) clean::DeletePath(plain);
+  // It holds earlier passwords in plain text: overwritten even when
+  // read-only, and kept for the next try when that fails.
+  if (core::PathKind(plain) == 0) clean::WipeFile(plain);
 }
 
 // Makes "pwn" agree with the store: a change cut short between writing the

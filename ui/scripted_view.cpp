@@ -443,4 +443,27 @@ void ScriptedView::CloseWindow(ui::WindowHandle window) {
   window_names_.erase(window);
 }
 
+void ScriptedView::TrayChanged(std::string_view change, const TrayIconData& data,
+                               const TrayMenu& menu) {
+  JsonLine line;
+  line.String("event", "tray").String("change", change);
+  if (change != "remove") {
+    std::vector<std::string> items;
+    std::vector<int64_t> commands;
+    for (const TrayMenuItem& item : menu.items) {
+      items.push_back(item.text);
+      commands.push_back(item.command);
+    }
+    line.Number("icon", data.icon)
+        .String("tooltip", data.tooltip)
+        .Number("state", static_cast<int>(data.state))
+        .String("menu", menu.name)
+        .Strings("items", items)
+        .Numbers("commands", commands);
+    if (data.default_item >= 0) line.Number("default", data.default_item);
+  }
+  std::lock_guard lock(mutex_);
+  RecordLocked(line.str());
+}
+
 }  // namespace kst::ui

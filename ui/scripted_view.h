@@ -53,6 +53,8 @@ class ScriptedView final : public View {
   void SetItemText(ui::WindowHandle window, int item_id, std::string_view text) override;
   void ShowWindow(ui::WindowHandle window, bool visible) override;
   void CloseWindow(ui::WindowHandle window) override;
+  void TrayChanged(std::string_view change, const TrayIconData& data,
+                   const TrayMenu& menu) override;
 
   struct Rule;
 

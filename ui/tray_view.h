@@ -52,6 +52,8 @@ struct TrayIconData {
   std::string tooltip;  // at most 63 characters, as the shell keeps
   TrayMenuState state = TrayMenuState::kLoggedOut;
   int default_item = -1;  // menu item made default, by position; -1: none
+
+  bool operator==(const TrayIconData&) const = default;
 };
 
 // Balloon icons (NIIF_*).

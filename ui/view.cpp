@@ -35,6 +35,10 @@ class DisplayView final : public View {
   }
   void ShowWindow(WindowHandle window, bool visible) override { view_.ShowWindow(window, visible); }
   void CloseWindow(WindowHandle window) override { view_.CloseWindow(window); }
+  void TrayChanged(std::string_view change, const TrayIconData& data,
+                   const TrayMenu& menu) override {
+    view_.TrayChanged(change, data, menu);
+  }
 
  private:
   View& view_;

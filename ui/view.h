@@ -13,6 +13,7 @@
 
 #include "ui/dialog.h"
 #include "ui/event_loop.h"
+#include "ui/tray_view.h"
 
 namespace kst::ui {
 
@@ -25,6 +26,11 @@ class View {
   virtual void SetItemText(ui::WindowHandle window, int item_id, std::string_view text) = 0;
   virtual void ShowWindow(ui::WindowHandle window, bool visible) = 0;
   virtual void CloseWindow(ui::WindowHandle window) = 0;
+  // The notification-area icon was added, modified or removed ("add",
+  // "modify", "remove"; for a removal `data` and `menu` are empty). Views that
+  // keep a record note it; the icon itself is drawn by a TrayView.
+  virtual void TrayChanged(std::string_view change, const TrayIconData& data,
+                           const TrayMenu& menu) {}
 };
 
 // The view in force: the one installed with SetView, else the one the

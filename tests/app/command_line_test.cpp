@@ -23,6 +23,7 @@ TEST(CommandLineTest, WordsCompareWithoutCaseAfterTrimmingQuotes) {
       {"logout", CommandWord::kLogout},
       {"\"Password\"", CommandWord::kPassword},
       {"move", CommandWord::kMove},
+      {"AutoLogout", CommandWord::kAutoLogout},
       {"Update", CommandWord::kUpdate},
       {"quit now", CommandWord::kPath},
       {"C:\\My Files\\a.vxf", CommandWord::kPath},

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/install_registration.h"
 #include "core/paths.h"
@@ -115,6 +118,47 @@ TEST_F(KstSetupTest, BuildsTheSampleDatabases) {
     EXPECT_EQ(core::PathKind(std::string("C:\\Program Files\\Kestrel\\kgdownload\\") + name), 0)
         << name;
   }
+}
+
+// The pages go where man looks for the user who installs, whatever PATH
+// holds, and a second install adds nothing twice.
+TEST_F(KstSetupTest, ManPagesGoWhereManFindsThemForTheUser) {
+  const std::string bin = FakeBuild();
+  const std::string pages = bin + "/../share/man/man1";
+  prefix_.WriteHostFile(pages + "/kst-fake.1",
+                        ".TH KST-FAKE 1\n.SH NAME\nkst-fake \\- a tool of the test\n");
+  const std::string home = prefix_.dir() + "/../home";
+  fs::create_directories(home);
+  prefix_.WriteHostFile(home + "/.manpath", "# the user's own line\nMANDATORY_MANPATH /opt/x/man");
+  const std::map<std::string, std::string> env = {{"HOME", home}, {"XDG_DATA_HOME", ""}};
+  const std::vector<std::string> install = {
+      ToolPath("kst-setup"), "--from", bin, "--data", NoData(), "--man-pages"};
+  for (int run = 0; run < 2; ++run) {
+    const auto result = RunTool(install, prefix_.dir(), env);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_NE(result.output.find("installed 1 manual pages"), std::string::npos) << result.output;
+  }
+  const std::string folder = fs::canonical(home).string() + "/.local/share/man";
+  EXPECT_TRUE(fs::is_regular_file(folder + "/man1/kst-fake.1"));
+  const std::string added =
+      "# The Kestrel tools' manual pages (kst-setup --man-pages)\nMANDATORY_MANPATH\t" + folder;
+  EXPECT_EQ(testing::ReadHostFile(home + "/.manpath"),
+            "# the user's own line\nMANDATORY_MANPATH /opt/x/man\n" + added + "\n");
+  // A root shell's PATH leads man to no folder below HOME.
+  const auto man = RunTool({"/usr/bin/env", "-u", "MANPATH", "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                            "HOME=" + home, "man", "-w", "kst-fake"},
+                           prefix_.dir());
+  EXPECT_EQ(man.exit_code, 0) << man.output;
+  EXPECT_EQ(man.output, folder + "/man1/kst-fake.1\n");
+}
+
+TEST_F(KstSetupTest, ManPagesThatWereNotBuiltRefuseTheInstall) {
+  const auto result =
+      RunTool({ToolPath("kst-setup"), "--from", FakeBuild(), "--data", NoData(), "--man-pages"},
+              prefix_.dir(), {{"HOME", prefix_.dir() + "/../home"}});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.output.find("no manual pages were built"), std::string::npos) << result.output;
+  EXPECT_EQ(core::PathKind("C:\\Program Files\\Kestrel"), -1) << "nothing is left behind";
 }
 
 TEST(KstSetupRefusalTest, NeedsAPrefixAndAnAdministrator) {

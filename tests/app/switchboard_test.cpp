@@ -90,6 +90,7 @@ TEST_F(SwitchboardTest, SecureFolderWordsReachThePagesCommandsAfterALogin) {
   } cases[] = {
       {"securefolder", "OpenSecureFolderInExplorer"},
       {"password", "ChangeSecureFolderPassword"},
+      {"autologout", "SetAutoLogout"},
       {"move", "MoveSecureFolder"},
   };
   std::strcpy(app_.login_record.user_name, "alice1");
@@ -107,7 +108,8 @@ TEST_F(SwitchboardTest, SecureFolderWordsReachThePagesCommandsAfterALogin) {
     loop_->RunFor(2000);
     EXPECT_TRUE(features_.Has(c.call));
     EXPECT_TRUE(app_.logged_in);
-    if (&c != &cases[2]) switchboard_->OnLoggedOut();
+    // The move, last, stays logged in for the logout below.
+    if (&c != &cases[std::size(cases) - 1]) switchboard_->OnLoggedOut();
   }
   // A move holds the busy counter, so the hand-off poll waits for it.
   ASSERT_FALSE(features_.busy_seen.empty());

@@ -5,6 +5,8 @@
 #include "app/panel_messages.h"
 #include "core/log.h"
 #include "tests/app/kstapp_fixture.h"
+#include "ui/scripted_view.h"
+#include "ui/view.h"
 
 namespace kst::app {
 namespace {
@@ -15,6 +17,8 @@ using testing::ReadHostFile;
 using TrayTest = KstAppTest;
 
 TEST(ConsoleTrayViewTest, PrintsWhatAPersonSeesOncePerChange) {
+  ui::ScriptedView record("", "");  // whatever view the environment would choose
+  ui::SetView(&record);
   ConsoleTrayView view;
   TrayIconData data;
   data.icon = kIconNormal;
@@ -33,6 +37,43 @@ TEST(ConsoleTrayViewTest, PrintsWhatAPersonSeesOncePerChange) {
             "Kestrel tray changed: \"Kestrel: Active Protect Enabled\", panel hidden; menu: Show "
             "Kestrel Panel, Logout Kestrel, Disable Kestrel\n"
             "Kestrel tray removed\n");
+  ui::SetView(nullptr);
+}
+
+TEST_F(TrayTest, TranscriptRecordsEachChangeWithRawIconTipAndMenu) {
+  const std::string path = prefix_->dir() + "/tray-transcript.jsonl";
+  ui::ScriptedView view("", path);
+  ui::SetView(&view);
+  ConsoleTrayView console;
+  Tray tray(&console);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(tray.Create(1, "Kestrel", kIconWorkingXp));
+  tray.SetPanelVisible();
+  tray.SetPanelVisible();  // nothing changed: no record
+  tray.SetMenuDefaultItem(0);
+  tray.SetTooltipText("Kestrel: Active Protect Enabled");
+  tray.SetNormal(false, true);
+  tray.Remove();
+  ::testing::internal::GetCapturedStdout();
+  ui::SetView(nullptr);
+  EXPECT_EQ(ReadHostFile(path),
+            R"({"event":"tray","change":"add","icon":32517,"tooltip":"Kestrel","state":0,)"
+            R"("menu":"login","items":["&Show Kestrel"],"commands":[32794]})"
+            "\n"
+            R"({"event":"tray","change":"modify","icon":32516,"tooltip":"Kestrel","state":1,)"
+            R"("menu":"File","items":["&Hide Kestrel"],"commands":[32783]})"
+            "\n"
+            R"({"event":"tray","change":"modify","icon":32516,)"
+            R"("tooltip":"Kestrel: Active Protect Enabled","state":1,)"
+            R"("menu":"File","items":["&Hide Kestrel"],"commands":[32783],"default":0})"
+            "\n"
+            R"({"event":"tray","change":"modify","icon":32515,)"
+            R"("tooltip":"Kestrel: Active Protect Enabled","state":2,"menu":"File2",)"
+            R"("items":["&Show Kestrel Panel","","&Logout Kestrel","","&Disable Kestrel"],)"
+            R"("commands":[32786,0,32783,0,32791],"default":0})"
+            "\n"
+            R"({"event":"tray","change":"remove"})"
+            "\n");
 }
 
 TEST(TrayMenuTest, EachStateOpensItsSubmenu) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "qsscan/definitions.h"
@@ -144,6 +145,68 @@ TEST(DefinitionsFormatTest, LeadingPairsAreDroppedAndTheRestFound) {
   EXPECT_FALSE(ParseDefinitionsSource("sig 0123456789abcdef0123456789abcdef \n", &pairs, &error));
 }
 
+// Every source refuses what its image cannot carry at the line that says it,
+// so a long source can be mended without counting entries.
+TEST(SourceFormatTest, ValuesTheRecordsCannotCarryAreRefusedWithTheirLine) {
+  const auto threat = [](std::string_view text, std::string* error) {
+    std::vector<ThreatEntry> entries;
+    return ParseThreatSource(text, &entries, error);
+  };
+  const auto web = [](std::string_view text, std::string* error) {
+    std::vector<scan::WebRecord> records;
+    return ParseWebSource(text, &records, error);
+  };
+  const auto definitions = [](std::string_view text, std::string* error) {
+    std::vector<DefinitionPair> pairs;
+    return ParseDefinitionsSource(text, &pairs, error);
+  };
+  const std::string entry =
+      "name: a.exe\nkind: Spyware\ntype: name\ncategory: Spyware\nthreat: High\n"
+      "action: Remove\ndescription: Test entry\n";  // seven lines
+  const std::string tail = "\n" + entry;            // a second entry from line 9 on
+  const std::string ten_samples = [] {
+    std::string lines;
+    for (int i = 0; i < 10; ++i) lines += "sample: 4d5a\n";
+    return lines;
+  }();
+  const struct {
+    const char* what;
+    std::function<bool(std::string_view, std::string*)> parse;
+    std::string source;
+    std::string error;
+  } cases[] = {
+      {"web type with a line feed byte", web, "# sites\n1 http://ok.example\n10 http://x.example\n",
+       "line 3: integer field 10 has a byte"},
+      {"web type 0x3B", web, "59 http://x.example\n", "line 1: integer field 59 has a byte"},
+      {"web type -1", web, "1 http://a.example\n\n-1 http://x.example\n",
+       "line 3: integer field -1 (reads as unset)"},
+      {"';' in a site", web, "1 http://a;b.example\n", "line 1: text field holds ';'"},
+      {"over-long site", web, "1 http://" + std::string(1100, 'x') + "\n",
+       "line 1: text field longer than 1023 bytes"},
+      {"threat ';' in a text", threat, entry + tail + "threat: Hi;gh\n",
+       "line 16: threat: text field holds ';'"},
+      {"threat type 0x0A", threat, entry + tail + "type: 10\n",
+       "line 16: type: integer field 10 has a byte"},
+      {"threat reserved -1", threat, entry + "reserved: -1\n",
+       "line 8: reserved: integer field -1 (reads as unset)"},
+      {"threat without a description", threat, entry + tail.substr(0, tail.find("description")),
+       "line 9: the entry has no description"},
+      {"threat with ten samples", threat, entry + ten_samples + tail,
+       "line 17: sample count: integer field 10 has a byte"},
+      {"definition without a signature", definitions,
+       "sig 0123456789abcdef0123456789abcdef Good\nsig  Name\n",
+       "line 2: signature and name must be non-empty lines"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(c.parse(c.source, &error)) << c.what;
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.what;
+  }
+  // Ten is refused, eleven is not: the count, not the samples, is the fault.
+  std::string error;
+  EXPECT_TRUE(threat(entry + ten_samples + "sample: 4d5a\n", &error)) << error;
+}
+
 TEST(HeadFormatTest, WritesWhatTheDownloadClientReads) {
   std::string text, error;
   ASSERT_TRUE(FormatHead(1234, 397, 123456789, &text, &error));
@@ -217,6 +280,7 @@ TEST(DbToolTest, BuildsAndDumpsTheSampleDatabases) {
 
   // Bad input: exit 2 with one line that says what is wrong, nothing written.
   prefix.WriteHostFile(out + "notes.txt", "just text\n");
+  prefix.WriteHostFile(out + "bad-web.txt", "# sites\n1 http://ok.example\n10 http://x.example\n");
   const struct {
     std::vector<std::string> args;
     std::string says;
@@ -235,6 +299,8 @@ TEST(DbToolTest, BuildsAndDumpsTheSampleDatabases) {
        "--build takes"},
       {{"build-defs-version", "-3", out + "x.dat"}, "the version takes"},
       {{"no-such-command"}, "unknown command"},
+      {{"build-web", out + "bad-web.txt", out + "x.dat"},
+       out + "bad-web.txt: line 3: integer field 10 has a byte"},
   };
   for (const auto& c : bad) {
     const auto r = run(c.args);

@@ -15,17 +15,43 @@ namespace {
 using EncryptInPlaceTest = testing::CleanFixture;
 
 TEST_F(EncryptInPlaceTest, ReplacesThePlainFileByItsVxfAndShredsIt) {
-  Write("C:\\sf\\report.doc", "quarterly figures");
-  platform::SetFileAttributes("C:\\sf\\report.doc", platform::kAttrHidden);
-  const std::string witness = Witness("C:\\sf\\report.doc");
-  EXPECT_TRUE(EncryptInPlace("C:\\sf\\report.doc", "alice", "pw12345"));
-  EXPECT_FALSE(Exists("C:\\sf\\report.doc"));
-  EXPECT_EQ(testing::ReadHostFile(witness), std::string(1024, ' '));
-  EXPECT_TRUE(IsVxfFile("C:\\sf\\report.doc.vxf"));
-  EXPECT_EQ(DecryptFile("C:\\sf\\report.doc.vxf", "C:\\sf\\back.doc",
-                        DeriveFileKey("alice", "pw12345"), BuildHeader("alice", "pw12345"), true),
-            kVxfOk);
-  EXPECT_EQ(Read("C:\\sf\\back.doc"), "quarterly figures");
+  for (const uint32_t attributes : {platform::kAttrHidden, platform::kAttrReadOnly}) {
+    SCOPED_TRACE(attributes);
+    const std::string plain = "C:\\sf\\report" + std::to_string(attributes) + ".doc";
+    Write(plain, "quarterly figures");
+    platform::SetFileAttributes(plain, attributes);
+    const std::string witness = Witness(plain);
+    EXPECT_TRUE(EncryptInPlace(plain, "alice", "pw12345"));
+    EXPECT_FALSE(Exists(plain));
+    EXPECT_EQ(testing::ReadHostFile(witness), std::string(1024, ' '));
+    EXPECT_TRUE(IsVxfFile(plain + ".vxf"));
+    EXPECT_EQ(DecryptFile(plain + ".vxf", "C:\\sf\\back.doc", DeriveFileKey("alice", "pw12345"),
+                          BuildHeader("alice", "pw12345"), true),
+              kVxfOk);
+    EXPECT_EQ(Read("C:\\sf\\back.doc"), "quarterly figures");
+  }
+}
+
+// Deleted, its content would stay readable on the device with nothing to show it.
+TEST_F(EncryptInPlaceTest, APlainFileThatCannotBeOverwrittenStaysUnderItsName) {
+  Write("C:\\sf\\held.txt", "secret");
+  Write("C:\\sf\\free.txt", "plain");
+  {
+    InPlaceEncryption lot("alice", "pw12345");
+    EXPECT_TRUE(lot.Add("C:\\sf\\held.txt"));
+    EXPECT_TRUE(lot.Add("C:\\sf\\free.txt"));
+    // Someone reads it and lets others rename and delete, but not write.
+    auto held = platform::File::Open("C:\\sf\\held.txt", platform::kGenericRead,
+                                     platform::kShareRead | platform::kShareDelete,
+                                     platform::Disposition::kOpenExisting);
+    ASSERT_NE(held, nullptr);
+    lot.Finish();
+  }
+  EXPECT_EQ(Read("C:\\sf\\held.txt"), "secret");
+  EXPECT_TRUE(IsVxfFile("C:\\sf\\held.txt.vxf"));
+  EXPECT_FALSE(Exists("C:\\sf\\free.txt"));
+  EXPECT_NE(testing::LogText().find("Can't overwrite file["), std::string::npos)
+      << testing::LogText();
 }
 
 TEST_F(EncryptInPlaceTest, KeepsThePlainFileWhenItsVxfCannotBeWritten) {

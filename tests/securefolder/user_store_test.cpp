@@ -2,10 +2,14 @@
 // store: what a login accepts, and that every earlier password stays
 // reachable whatever moment a password change was cut off at.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "core/login_record.h"
 #include "core/setting_names.h"
 #include "core/settings_store.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "securefolder/login_check.h"
 #include "securefolder/used_password_store.h"
@@ -166,10 +170,20 @@ TEST_F(UserStoreTest, AStoreNoPasswordOpensIsKeptAsideNotDeleted) {
   EXPECT_EQ(prefix_->Get(Store()), "damaged again");
 }
 
+// It holds earlier passwords in plain text: overwritten, even when read-only.
 TEST_F(UserStoreTest, ThePlainCopyOfEarlierVersionsIsWiped) {
-  prefix_->Put(StoreFolder() + kStorePlainName, "[USER]\r\nPWN0000=secret1\r\n");
-  RecoverPasswordStore("alice1", "secret1");
-  EXPECT_FALSE(Exists(StoreFolder() + kStorePlainName));
+  const std::string plain = StoreFolder() + kStorePlainName;
+  for (const uint32_t attributes : {platform::kAttrNormal, platform::kAttrReadOnly}) {
+    SCOPED_TRACE(attributes);
+    prefix_->Put(plain, "[USER]\r\nPWN0000=secret1\r\n");
+    ASSERT_TRUE(platform::SetFileAttributes(plain, attributes));
+    // A second name for the data, to read what the wipe left on the device.
+    const std::string witness = prefix_->dir() + "/witness" + std::to_string(attributes);
+    ASSERT_EQ(::link(prefix_->Host(plain).c_str(), witness.c_str()), 0);
+    RecoverPasswordStore("alice1", "secret1");
+    EXPECT_FALSE(Exists(plain));
+    EXPECT_EQ(ReadHostFile(witness), std::string(1024, ' '));
+  }
 }
 
 }  // namespace

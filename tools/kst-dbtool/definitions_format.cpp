@@ -49,6 +49,10 @@ bool ParseDefinitionsSource(std::string_view text, std::vector<DefinitionPair>* 
       *error = where + "empty virus name";
       return false;
     }
+    if (!ValidLine(pair.signature) || !ValidLine(pair.name)) {
+      *error = where + "signature and name must be non-empty lines";
+      return false;
+    }
     out->push_back(std::move(pair));
   }
   return true;

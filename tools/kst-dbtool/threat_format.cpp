@@ -56,19 +56,29 @@ ThreatEntry NewEntry() {
 // Applies one "key: value" line to the entry being read.
 bool ApplySourceLine(std::string_view key, std::string_view value, ThreatEntry* entry,
                      std::string* error) {
+  const std::string named = std::string(key) + ": ";
   for (const TextKey& text : kTextKeys) {
-    if (key == text.key) {
-      entry->record.*text.field = std::string(value);
-      return true;
+    if (key != text.key) continue;
+    if (std::string problem = TextFieldProblem(value); !problem.empty()) {
+      *error = named + problem;
+      return false;
     }
+    entry->record.*text.field = std::string(value);
+    return true;
   }
-  if (key == "type") {
-    if (ParseType(value, &entry->record.entry_type)) return true;
-    *error = "bad type '" + std::string(value) + "'";
-  } else if (key == "reserved") {
-    if (ParseInt32(value, &entry->record.reserved)) return true;
-    *error = "bad reserved value '" + std::string(value) + "'";
-  } else if (key == "sample") {
+  if (key == "type" || key == "reserved") {
+    int32_t* field = key == "type" ? &entry->record.entry_type : &entry->record.reserved;
+    if (!(key == "type" ? ParseType(value, field) : ParseInt32(value, field))) {
+      *error = (key == "type" ? "bad type '" : "bad reserved value '") + std::string(value) + "'";
+      return false;
+    }
+    if (std::string problem = IntegerFieldProblem(*field); !problem.empty()) {
+      *error = named + problem;
+      return false;
+    }
+    return true;
+  }
+  if (key == "sample") {
     std::string bytes;
     if (value == "empty") {
       entry->samples.emplace_back();
@@ -79,10 +89,28 @@ bool ApplySourceLine(std::string_view key, std::string_view value, ThreatEntry* 
       return true;
     }
     *error = "bad sample hex";
-  } else {
-    *error = "unknown key '" + std::string(key) + "'";
+    return false;
   }
+  *error = "unknown key '" + std::string(key) + "'";
   return false;
+}
+
+// What a whole entry needs besides its lines' own values: every text field,
+// and a sample count the record can carry.
+bool CloseEntry(const ThreatEntry& entry, int first_line, int last_sample_line,
+                std::string* error) {
+  for (const TextKey& text : kTextKeys) {
+    if ((entry.record.*text.field).empty()) {
+      *error = LinePrefix(first_line) + "the entry has no " + text.key;
+      return false;
+    }
+  }
+  const auto count = static_cast<int32_t>(entry.samples.size());
+  if (std::string problem = IntegerFieldProblem(count); !problem.empty()) {
+    *error = LinePrefix(last_sample_line) + "sample count: " + problem;
+    return false;
+  }
+  return true;
 }
 
 // The entry's block: count, then each sample's size and enciphered bytes.
@@ -124,13 +152,15 @@ std::vector<std::string> ReadSamples(std::string_view image, const ThreatRecord&
 
 bool ParseThreatSource(std::string_view text, std::vector<ThreatEntry>* out, std::string* error) {
   out->clear();
-  bool open = false;
+  int first_line = 0;  // of the open entry; 0 while none is open
+  int last_sample_line = 0;
   ThreatEntry entry = NewEntry();
   for (const auto& [number, line] : SourceLines(text)) {
     if (line.empty()) {
-      if (open) out->push_back(std::move(entry));
+      if (first_line != 0 && !CloseEntry(entry, first_line, last_sample_line, error)) return false;
+      if (first_line != 0) out->push_back(std::move(entry));
       entry = NewEntry();
-      open = false;
+      first_line = 0;
       continue;
     }
     const size_t colon = line.find(':');
@@ -138,14 +168,16 @@ bool ParseThreatSource(std::string_view text, std::vector<ThreatEntry>* out, std
       *error = LinePrefix(number) + "expected 'key: value'";
       return false;
     }
-    if (!ApplySourceLine(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)), &entry,
-                         error)) {
+    const std::string_view key = Trim(line.substr(0, colon));
+    if (!ApplySourceLine(key, Trim(line.substr(colon + 1)), &entry, error)) {
       *error = LinePrefix(number) + *error;
       return false;
     }
-    open = true;
+    if (first_line == 0) first_line = number;
+    if (key == "sample") last_sample_line = number;
   }
-  if (open) out->push_back(std::move(entry));
+  if (first_line != 0 && !CloseEntry(entry, first_line, last_sample_line, error)) return false;
+  if (first_line != 0) out->push_back(std::move(entry));
   return true;
 }
 

@@ -19,6 +19,8 @@ struct ThreatEntry {
   std::vector<std::string> samples;  // plain bytes; "" is an empty slot
 };
 
+// Refuses, with the line ("line N: ..."), whatever BuildThreatImage would:
+// a value the record cannot carry, an entry without one of the text keys.
 bool ParseThreatSource(std::string_view text, std::vector<ThreatEntry>* out, std::string* error);
 std::string FormatThreatSource(const std::vector<ThreatEntry>& entries);
 

@@ -23,6 +23,13 @@ bool ParseWebSource(std::string_view text, std::vector<scan::WebRecord>* out, st
       return false;
     }
     record.site = std::string(Trim(line.substr(space)));
+    // Checked here, where the line is known, rather than when the image is built.
+    std::string problem = TextFieldProblem(record.site);
+    if (problem.empty() && type != "-") problem = IntegerFieldProblem(record.type);
+    if (!problem.empty()) {
+      *error = LinePrefix(number) + problem;
+      return false;
+    }
     out->push_back(std::move(record));
   }
   return true;

@@ -13,6 +13,7 @@
 
 namespace kst::dbtool {
 
+// Refuses a site or type the record format cannot carry with its line ("line N: ...").
 bool ParseWebSource(std::string_view text, std::vector<scan::WebRecord>* out, std::string* error);
 std::string FormatWebSource(const std::vector<scan::WebRecord>& records);
 

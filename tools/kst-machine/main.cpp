@@ -28,8 +28,7 @@ constexpr int kExitFailed = 1;
 constexpr kst::tools::ToolHelp kHelp = {
     .name = "kst-machine",
     .synopsis =
-        "create [--os 95|98|me|nt4|2000|xp|vista] [--user NAME] [--admin yes|no]\n"
-        "       [--drive LETTER:TYPE[,size=N[K|M|G]][,host=DIR]]...\n"
+        "create [--os VERSION] [--user NAME] [--admin yes|no] [--drive LETTER:TYPE,...]...\n"
         "info\n"
         "reboot",
     .purpose = "Makes and inspects a machine prefix, and restarts its workstation.",
@@ -37,13 +36,15 @@ constexpr kst::tools::ToolHelp kHelp = {
         "Commands:\n"
         "  create  make the prefix: its drives (C: is drive_c, Z: the whole host),\n"
         "          Windows folders, user profile and registry; --os picks the\n"
-        "          Windows version (xp by default), --user the user name (user),\n"
-        "          --admin whether the user is an administrator (yes); each\n"
-        "          --drive adds a drive of a TYPE (fixed, removable, remote,\n"
-        "          cdrom, ramdisk) on the folder drive_<letter> of the prefix or\n"
-        "          on a host folder DIR, and with size= a capacity of its own,\n"
-        "          which its free space counts against\n"
+        "          Windows VERSION (95, 98, me, nt4, 2000, xp or vista; xp by\n"
+        "          default), --user the user name (user), --admin whether the\n"
+        "          user is an administrator (yes); each --drive\n"
+        "          LETTER:TYPE[,size=N[K|M|G]][,host=DIR] adds a drive of a TYPE\n"
+        "          (fixed, removable, remote, cdrom, ramdisk) on the folder\n"
+        "          drive_<letter> of the prefix or on a host folder DIR, and with\n"
+        "          size= a capacity of its own, which its free space counts against\n"
         "  info    print the machine: version, user, drives, folders, services\n"
+        "          and which programs of the suite run in it\n"
         "  reboot  do what a restart does: stop the services, carry out the file\n"
         "          operations waiting for a restart, clear a restart request\n",
     .exit_status =

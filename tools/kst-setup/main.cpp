@@ -10,7 +10,8 @@
 // program does itself at its first start. With
 // --desktop-actions it also offers the context menu's commands in the file
 // managers of the user's own desktop (the program's uninstall takes them away
-// again, as does --remove-desktop-actions).
+// again, as does --remove-desktop-actions). With --man-pages it also installs
+// the tools' manual pages for the user who runs it (manual_pages.h).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +34,9 @@
 #include "platform/menu.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
-#include "tools/common/tool_command_line.h"
 #include "tools/common/guarded_main.h"
+#include "tools/common/tool_command_line.h"
+#include "tools/kst-setup/manual_pages.h"
 
 namespace {
 
@@ -92,7 +94,8 @@ const InstallerValue kInstallerValues[] = {
 constexpr kst::tools::ToolHelp kHelp = {
     .name = "kst-setup",
     .synopsis =
-        "[--target FOLDER] [--from BIN_DIR] [--data DATA_DIR] [--langid N] [--desktop-actions]\n"
+        "[--target FOLDER] [--from BIN_DIR] [--data DATA_DIR] [--langid N] [--desktop-actions] "
+        "[--man-pages]\n"
         "--remove-desktop-actions",
     .purpose = "Installs the built suite into a machine prefix.",
     .body =
@@ -114,6 +117,11 @@ constexpr kst::tools::ToolHelp kHelp = {
         "  --desktop-actions        also offer the context menu's commands in the file\n"
         "                           managers of the user's own desktop (the program's\n"
         "                           uninstall takes them away again)\n"
+        "  --man-pages              also install the tools' manual pages (built in\n"
+        "                           BIN_DIR/../share/man/man1) into the user's manual\n"
+        "                           folder, $XDG_DATA_HOME/man or ~/.local/share/man,\n"
+        "                           and name that folder in ~/.manpath, so that man\n"
+        "                           finds them whatever PATH holds\n"
         "  --remove-desktop-actions take them away and do nothing else\n",
 };
 
@@ -250,6 +258,7 @@ static int ToolMain(int argc, char** argv) {
   const std::string langid = Option(args, "--langid", "0", &error);
   const bool desktop_actions = kst::tools::TakeFlag(&args, "--desktop-actions");
   const bool remove_desktop_actions = kst::tools::TakeFlag(&args, "--remove-desktop-actions");
+  const bool man_pages = kst::tools::TakeFlag(&args, "--man-pages");
   if (!error.empty()) return kst::tools::UsageError(error);
   if (!kst::tools::EndOptions(&args, &error))
     return kst::tools::UsageError("unknown option " + error);
@@ -295,6 +304,11 @@ static int ToolMain(int argc, char** argv) {
   for (const auto& [name, folder] : system_programs) folders.push_back(folder);
   if (const std::string folder = FirstUnwritable(folders); !folder.empty())
     return Fail("cannot write " + folder + "; nothing was installed");
+  const kst::setup::ManualPlaces manual = kst::setup::UserManualPlaces(from);
+  if (man_pages) {
+    if (const std::string problem = kst::setup::ManualPagesProblem(manual); !problem.empty())
+      return Fail(problem + "; nothing was installed");
+  }
   if (!MakeFolders(target)) return Fail("cannot make the folder " + target);
 
   int installed = 0;
@@ -349,6 +363,12 @@ static int ToolMain(int argc, char** argv) {
   if (!WriteContextMenuHandlerKeys()) return Fail("cannot write the context menu's handler keys");
   if (desktop_actions && !InstallDesktopActions())
     return Fail("cannot write the desktop's file-manager actions");
+  if (man_pages) {
+    const int pages = kst::setup::InstallManualPages(manual, &error);
+    if (pages < 0) return Fail(error);
+    std::printf("installed %d manual pages in %s/man1 (named in %s)\n", pages,
+                manual.man_dir.c_str(), manual.manpath.c_str());
+  }
   std::printf("Kestrel is installed in %s (dir=%s, langid=%s)\n", target.c_str(), dir.c_str(),
               langid.c_str());
   return 0;

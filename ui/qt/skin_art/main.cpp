@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -65,8 +66,15 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kst-skin-art OUTPUT_FOLDER\n");
+  constexpr char kUsage[] = "usage: kst-skin-art OUTPUT_FOLDER\n";
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (first == "-h" || first == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // An option taken for the folder would leave a folder named after it.
+  if (argc != 2 || first.starts_with('-')) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
