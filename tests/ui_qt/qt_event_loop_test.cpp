@@ -125,20 +125,20 @@ TEST_F(QtEventLoopTest, AQuitRequestEndsAnOpenDialogWithItsCancelAnswer) {
     testing::WhenShown<DialogWindow>([&](DialogWindow*) {
       quitter = std::thread([&] { loop_.PostQuitMessage(0); });
     });
-    // Should the request not end the box, the test fails rather than hangs.
-    bool closed_by_test = false;
+    // Should the request not end the box and the loop, the test fails
+    // rather than hangs.
+    bool stuck = false;
     QTimer safety;
     safety.setSingleShot(true);
     QObject::connect(&safety, &QTimer::timeout, [&] {
-      if (auto* box = testing::VisibleWindow<DialogWindow>()) {
-        closed_by_test = true;
-        box->close();
-      }
+      stuck = true;
+      if (auto* box = testing::VisibleWindow<DialogWindow>()) box->close();
+      loop_.EndModal(window, 0);
     });
     safety.start(10'000);
     EXPECT_EQ(loop_.RunModal(window), kModalAbandoned);
     if (quitter.joinable()) quitter.join();
-    EXPECT_FALSE(closed_by_test);
+    EXPECT_FALSE(stuck);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->button, IDNO);
     EXPECT_TRUE(result->unanswered);
