@@ -10,8 +10,8 @@ bool ModalWait::Run() {
   if (finished_) return true;
   EventLoop& loop = CurrentEventLoop();
   if (dynamic_cast<QtEventLoop*>(&loop) == nullptr || !loop.IsLoopThread()) {
-    // No loop of ours runs on Qt's here (a program without a panel), so
-    // there is no quit request to heed either: Qt's own wait does.
+    // The loop in force does not ride on Qt's here (a program without a
+    // panel), so it has no quit request to heed: Qt's own wait does.
     QEventLoop wait;
     qt_wait_ = &wait;
     wait.exec();
