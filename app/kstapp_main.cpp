@@ -58,10 +58,7 @@ constexpr kst::tools::ToolHelp kHelp = {
 int main(int argc, char** argv) {
   using namespace kst::app;
   std::vector<std::string> args;
-  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
-  std::string unknown;
-  if (!kst::tools::EndOptions(&args, &unknown))
-    return kst::tools::UsageError("unknown option " + unknown);
+  if (auto done = kst::tools::StartToolOperands(kHelp, argc, argv, &args)) return *done;
   const std::string command_line = JoinArguments(args);
   // Said here, where the user sees it: the program would only log it.
   if (ParseCommandWord(command_line) == CommandWord::kPath &&

@@ -1,47 +1,24 @@
-// A throw-away machine prefix under /tmp for benchmarks that need big files,
-// removed with everything in it when the benchmark ends.
+// A benchmark's machine prefix with a C:\bench folder for big files.
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_prefix.h"
 #include "platform/files.h"
-#include "platform/machine.h"
 
 namespace kst::bench {
 
 inline constexpr size_t kBigFileSize = 200u * 1024 * 1024;
 
-class BigFilePrefix {
+class BigFilePrefix : public BenchPrefix {
  public:
-  BigFilePrefix() {
-    char pattern[] = "/tmp/kst-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    root_ = pattern;
-    platform::CreateMachineOptions options;
-    options.prefix = root_ + "/prefix";
-    if (!platform::CreateMachine(options)) std::fprintf(stderr, "cannot create a prefix\n");
-    platform::UsePrefix(options.prefix);
-    platform::CreateDirectory("C:\\bench");
-  }
-  ~BigFilePrefix() {
-    platform::UsePrefix("");
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-  }
-  BigFilePrefix(const BigFilePrefix&) = delete;
-  BigFilePrefix& operator=(const BigFilePrefix&) = delete;
-
-  std::string Host(const std::string& windows_path) const {
-    return platform::ToHostPath(windows_path).value_or("");
-  }
+  BigFilePrefix() { platform::CreateDirectory("C:\\bench"); }
 
   // Writes `size` bytes of varied content and pushes them to the device, so
   // the measured step does not pay for flushing the setup's writes.
@@ -58,9 +35,6 @@ class BigFilePrefix {
     fsync(fileno(file));
     std::fclose(file);
   }
-
- private:
-  std::string root_;
 };
 
 // Each big-file case runs three times on the wall clock, with the CPU time of

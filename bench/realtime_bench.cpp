@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_prefix.h"
 #include "bench/suite_bin.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -42,35 +43,22 @@ void WriteFile(const std::string& host, const std::string& bytes) {
 }
 
 // One prefix for the whole run, removed at exit with any service it runs.
-class BenchPrefix {
+class RealtimePrefix : public bench::BenchPrefix {
  public:
-  BenchPrefix() {
-    char pattern[] = "/tmp/kst-bench-XXXXXX";
-    root_ = mkdtemp(pattern);
-    platform::CreateMachineOptions options;
-    options.prefix = root_ + "/prefix";
-    std::string error;
-    if (!platform::CreateMachine(options, &error)) std::fprintf(stderr, "%s\n", error.c_str());
-    const std::string install = *platform::ToHostPath(kProgramFolder);
+  RealtimePrefix() {
+    const std::string install = Host(kProgramFolder);
     fs::create_directories(install + "/kgdownload");
-    fs::copy_file(kst::bench::SuiteBin() / "qsfm.sys", *platform::ToHostPath(kDriver));
+    fs::copy_file(bench::SuiteBin() / "qsfm.sys", Host(kDriver));
     std::string body;
     for (size_t i = 0; i < qsscan::kDroppedPairs; ++i) body += "00000000000000000000000000000000\nX\n";
     body += std::string(qsscan::testing::kEicarSignature) + "\nEICAR-Test-File\n";
     WriteFile(install + "/kgdownload/qshn2.dat", qsscan::SealContainer(body, {1, 2, 3, 4}));
   }
-  ~BenchPrefix() {
-    platform::StopAllServices();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  std::string root_;
+  ~RealtimePrefix() { platform::StopAllServices(); }
 };
 
-BenchPrefix& Prefix() {
-  static BenchPrefix prefix;
+RealtimePrefix& Prefix() {
+  static RealtimePrefix prefix;
   return prefix;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_prefix.h"
 #include "bench/threat_entry.h"
 #include "platform/files.h"
 #include "platform/machine.h"
@@ -34,34 +35,15 @@ using namespace kst;
 
 constexpr int kFolderFiles = 400;
 
+void Write(const std::string& host, const std::string& bytes) {
+  fs::create_directories(fs::path(host).parent_path());
+  std::ofstream(host, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // One prefix for the whole run, removed at exit.
-class BenchPrefix {
- public:
-  BenchPrefix() {
-    char pattern[] = "/tmp/kst-bench-XXXXXX";
-    root_ = mkdtemp(pattern);
-    platform::CreateMachineOptions options;
-    options.prefix = root_ + "/prefix";
-    std::string error;
-    if (!platform::CreateMachine(options, &error)) std::fprintf(stderr, "%s\n", error.c_str());
-  }
-  ~BenchPrefix() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string Host(const std::string& windows) const { return *platform::ToHostPath(windows); }
-  static void Write(const std::string& host, const std::string& bytes) {
-    fs::create_directories(fs::path(host).parent_path());
-    std::ofstream(host, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
- private:
-  std::string root_;
-};
-
-BenchPrefix& Prefix() {
-  static BenchPrefix prefix;
+bench::BenchPrefix& Prefix() {
+  static bench::BenchPrefix prefix;
   return prefix;
 }
 
@@ -99,13 +81,13 @@ std::string InstallFolder(int count) {
   auto it = made.find(count);
   if (it != made.end()) return it->second;
   const std::string folder = "C:\\bench" + std::to_string(count);
-  BenchPrefix::Write(Prefix().Host(folder) + "/kgdownload/qshn2.dat", DefinitionsImage(count));
+  Write(Prefix().Host(folder) + "/kgdownload/qshn2.dat", DefinitionsImage(count));
   return made[count] = folder;
 }
 
 void BM_LoadThreatDatabase(benchmark::State& state) {
   const std::string host = Prefix().Host("C:\\threat") + "/kgseed.dat";
-  BenchPrefix::Write(host, ThreatImage(static_cast<int>(state.range(0))));
+  Write(host, ThreatImage(static_cast<int>(state.range(0))));
   scan::ThreatDatabase db;
   for (auto _ : state) {
     db.LoadFrom("C:\\threat\\kgseed.dat");
@@ -136,8 +118,7 @@ void BM_ScanOneFile(benchmark::State& state) {
   qsscan::ScanEngine engine(options);
   engine.EnsureLoaded();
   const std::string path = "C:\\small\\listed.bin";
-  BenchPrefix::Write(Prefix().Host("C:\\small") + "/listed.bin",
-                     "file " + std::to_string(count - 1));
+  Write(Prefix().Host("C:\\small") + "/listed.bin", "file " + std::to_string(count - 1));
   char name[128];
   int hits = 0;
   for (auto _ : state) hits += engine.ScanOneFile(path.c_str(), name, 127);
@@ -164,7 +145,7 @@ std::vector<std::string> FolderFiles(std::vector<std::string>* host_paths) {
     for (size_t k = 0; k < size; ++k) content[k] = static_cast<char>((k * 131 + i) & 0xFF);
     const std::string name = "f" + std::to_string(i) + ".bin";
     const std::string host = Prefix().Host("C:\\folder") + "/" + name;
-    BenchPrefix::Write(host, content);
+    Write(host, content);
     windows.push_back("C:\\folder\\" + name);
     host_paths->push_back(host);
   }

@@ -2,7 +2,10 @@
 // this machine: in memory over 1,024-byte blocks (what `openssl speed -evp
 // rc4` measures), and over the same file read and written the same way.
 // The file operations also report "vs_rc4": our RC4 in memory, timed beside
-// each run, over the run's time (the goal is at least 0.9).
+// each run, over the run's time (the goal is at least 0.9). They run onto a
+// target that exists (target:0, its release counted), onto a new one
+// (target:1), and for encryption onto a new one without the device flush
+// (target:2: the cipher and the I/O alone).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -78,12 +81,17 @@ double Rc4MemorySeconds() {
 // Runs `operation` once per iteration with our RC4 in memory timed right
 // before it, outside the measured time, so "vs_rc4" (RC4 time over the
 // operation's time) compares the two under the same load of the machine.
-template <typename Operation>
-void SideBySide(benchmark::State& state, Operation operation) {
+// `prepare` runs untimed before each run.
+template <typename Prepare, typename Operation>
+void SideBySide(benchmark::State& state, Prepare prepare, Operation operation) {
   double rc4_seconds = 0;
   double operation_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    prepare();
+    // Earlier cases' and runs' writes still on their way to the device would
+    // otherwise compete with both timings.
+    kst::platform::FlushVolume(kPlain);
     rc4_seconds += Rc4MemorySeconds();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
@@ -94,9 +102,23 @@ void SideBySide(benchmark::State& state, Operation operation) {
   kst::bench::CountBigFiles(state);
 }
 
+// What the file operations find under their target's name.
+enum Target : int64_t {
+  kReplaced = 0,  // the previous run's output: its release is part of the time
+  kNew = 1,       // nothing, as when a file is first encrypted beside its plain copy
+  kNewUnflushed = 2,  // nothing, and the device flush left to the caller (EncryptFile only)
+};
+
+void PrepareTarget(const benchmark::State& state, const char* target) {
+  if (state.range(0) != kReplaced) kst::platform::DeleteFile(target);
+}
+
 void BM_EncryptFile(benchmark::State& state) {
   const sf::VxfHeader header = sf::BuildHeader("benchmark user", "benchmark password");
-  SideBySide(state, [&] { return sf::EncryptFile(kPlain, kSealed, Key(), header) == sf::kVxfOk; });
+  const bool flushed = state.range(0) != kNewUnflushed;
+  SideBySide(
+      state, [&] { PrepareTarget(state, kSealed); },
+      [&] { return sf::EncryptFile(kPlain, kSealed, Key(), header, flushed) == sf::kVxfOk; });
 }
 
 void BM_DecryptFile(benchmark::State& state) {
@@ -105,8 +127,9 @@ void BM_DecryptFile(benchmark::State& state) {
     state.SkipWithError("EncryptFile failed");
     return;
   }
-  SideBySide(state,
-             [&] { return sf::DecryptFile(kSealed, kBack, Key(), header, true) == sf::kVxfOk; });
+  SideBySide(
+      state, [&] { PrepareTarget(state, kBack); },
+      [&] { return sf::DecryptFile(kSealed, kBack, Key(), header, true) == sf::kVxfOk; });
 }
 
 void BM_OpenSslRc4File(benchmark::State& state) {
@@ -152,8 +175,13 @@ void BM_Rc4Memory(benchmark::State& state) {
 BENCHMARK(BM_OpenSslRc4Memory)->Apply(kst::bench::BigFileCase);
 BENCHMARK(BM_Rc4Memory)->Apply(kst::bench::BigFileCase);
 BENCHMARK(BM_OpenSslRc4File)->Apply(kst::bench::BigFileCase);
-BENCHMARK(BM_EncryptFile)->Apply(kst::bench::BigFileCase);
-BENCHMARK(BM_DecryptFile)->Apply(kst::bench::BigFileCase);
+BENCHMARK(BM_EncryptFile)
+    ->ArgName("target")
+    ->Arg(kReplaced)
+    ->Arg(kNew)
+    ->Arg(kNewUnflushed)
+    ->Apply(kst::bench::BigFileCase);
+BENCHMARK(BM_DecryptFile)->ArgName("target")->Arg(kReplaced)->Arg(kNew)->Apply(kst::bench::BigFileCase);
 
 }  // namespace
 

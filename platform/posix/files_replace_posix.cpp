@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/name_case.h"
@@ -50,6 +52,33 @@ std::string RandomDigits() {
 
 std::string TempPath(const std::string& dir, std::string_view digits) {
   return JoinHost(dir, std::string(kTempHead) + std::string(digits) + kTempTail);
+}
+
+// A replaced file at least this long is released off the caller's thread:
+// dropping its cached pages and freeing its blocks takes a noticeable while.
+constexpr off_t kReleaseAsideSize = 16 << 20;
+
+// A hold on the content the rename will drop, when that content is large;
+// -1 otherwise. The hold defers the release until ReleaseAside.
+int HoldLargeOldContent(const std::string& target) {
+  const int fd = open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      st.st_size < kReleaseAsideSize) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ReleaseAside(int held) {
+  if (held < 0) return;
+  try {
+    std::thread([held] { close(held); }).detach();
+  } catch (const std::system_error&) {
+    close(held);
+  }
 }
 
 bool SyncFolder(const std::string& dir) {
@@ -126,10 +155,16 @@ uint32_t HostReplacement::Write(const void* data, size_t size) {
 uint32_t HostReplacement::Commit(bool durable, bool replace) {
   if (fd_ < 0) return kErrorInvalidHandle;
   if (durable && fdatasync(fd_) != 0) return Win32ErrorFromErrno(errno);
+  const int held = replace ? HoldLargeOldContent(target_) : -1;
   const int rc = replace ? rename(temp_.c_str(), target_.c_str())
                          : renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(),
                                      RENAME_NOREPLACE);
-  if (rc != 0) return errno == EEXIST ? kErrorFileExists : Win32ErrorFromErrno(errno);
+  if (rc != 0) {
+    const int error = errno;
+    if (held >= 0) close(held);
+    return error == EEXIST ? kErrorFileExists : Win32ErrorFromErrno(error);
+  }
+  ReleaseAside(held);
   close(fd_);
   fd_ = -1;
   temp_.clear();

@@ -18,8 +18,8 @@
 #include "core/settings_store.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
+#include "tests/support/installed_suite.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_prefix.h"
 
 namespace kst::app {
 namespace {
@@ -30,7 +30,7 @@ using testing::RunTool;
 using testing::ToolPath;
 using testing::WaitFor;
 
-constexpr char kExe[] = "C:\\Program Files\\Kestrel\\KstApp.exe";
+constexpr auto& kExe = testing::kInstalledApp;
 constexpr char kIexplore[] = "C:\\Program Files\\Internet Explorer\\iexplore.exe";
 
 // KstApp.exe with the console view, its terminal a pipe this test writes to
@@ -88,11 +88,10 @@ class ConsoleProgram {
   bool ended_ = false;
 };
 
-class KstAppConsoleTest : public ::testing::Test {
+class KstAppConsoleTest : public testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
     // Website checking on, so that the program answers the browser.
     ASSERT_TRUE(core::SetIntSetting(core::kSettingsSection, core::setting::kCkrl, 1));
     log_ = prefix_.dir() + "/console.log";
@@ -116,21 +115,12 @@ class KstAppConsoleTest : public ::testing::Test {
         << program->Output();
   }
 
-  testing::TempPrefix prefix_;
   std::string log_;
 };
 
 TEST_F(KstAppConsoleTest, AQuestionOnTheTerminalHoldsNeitherTheBrowserNorQuit) {
   auto program = Start();
-  ASSERT_TRUE(WaitFor(
-      [] {
-        uint32_t on = 0;
-        return core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey,
-                                  core::setting::kIwdlState, &on) &&
-               on == 1;
-      },
-      15'000))
-      << program->Output();
+  ASSERT_TRUE(testing::WaitForWebsiteChecking(15'000)) << program->Output();
   const std::string victim = "C:\\Work\\secret.txt";
   AskToDelete(program.get(), victim);
 

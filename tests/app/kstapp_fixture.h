@@ -180,7 +180,9 @@ class RecordingPanelView : public app::PanelView {
   app::Application* app = nullptr;
 };
 
-class KstAppTest : public InstalledAppTest {
+// The program's parts on the virtual clock: its loop in force, the tray and
+// panel views recording, and a scripted view once a test picks its answers.
+class VirtualTimeAppTest : public InstalledAppTest {
  protected:
   void SetUp() override {
     InstalledAppTest::SetUp();
@@ -188,14 +190,8 @@ class KstAppTest : public InstalledAppTest {
     loop_ = std::make_unique<ui::VirtualTimeEventLoop>(&clock_);
     loop_->set_stall_limit_ms(0);
     ui::SetEventLoop(loop_.get());
-    features_.app = &app_;
-    panel_.app = &app_;
-    UseScript("");
-    // The first opening ever posts a show request; most tests start later.
-    core::SetIntSetting(core::kSettingsSection, core::setting::kFirstTime, 1);
   }
   void TearDown() override {
-    switchboard_.reset();
     ui::SetEventLoop(nullptr);
     loop_.reset();
     ui::SetView(nullptr);
@@ -207,6 +203,30 @@ class KstAppTest : public InstalledAppTest {
     ui::SetView(nullptr);
     view_ = std::make_unique<ui::ScriptedView>(script, "");
     ui::SetView(view_.get());
+  }
+
+  platform::FakeClock clock_;
+  std::unique_ptr<ui::VirtualTimeEventLoop> loop_;
+  std::unique_ptr<ui::ScriptedView> view_;
+  app::Application app_;
+  RecordingTrayView tray_view_;
+  app::Tray tray_{&tray_view_};
+  RecordingPanelView panel_;
+};
+
+class KstAppTest : public VirtualTimeAppTest {
+ protected:
+  void SetUp() override {
+    VirtualTimeAppTest::SetUp();
+    features_.app = &app_;
+    panel_.app = &app_;
+    UseScript("");
+    // The first opening ever posts a show request; most tests start later.
+    core::SetIntSetting(core::kSettingsSection, core::setting::kFirstTime, 1);
+  }
+  void TearDown() override {
+    switchboard_.reset();
+    VirtualTimeAppTest::TearDown();
   }
 
   // Opens the panel on the loop (as the start-up's last step does).
@@ -232,14 +252,7 @@ class KstAppTest : public InstalledAppTest {
   }
   std::vector<std::string> Transcript() const { return view_->transcript(); }
 
-  platform::FakeClock clock_;
-  std::unique_ptr<ui::VirtualTimeEventLoop> loop_;
-  std::unique_ptr<ui::ScriptedView> view_;
-  app::Application app_;
   RecordingFeatures features_;
-  RecordingTrayView tray_view_;
-  app::Tray tray_{&tray_view_};
-  RecordingPanelView panel_;
   std::unique_ptr<app::Switchboard> switchboard_;
 };
 

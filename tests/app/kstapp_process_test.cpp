@@ -18,8 +18,8 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
+#include "tests/support/installed_suite.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_prefix.h"
 
 namespace kst::app {
 namespace {
@@ -30,7 +30,7 @@ using testing::RunTool;
 using testing::ToolPath;
 using testing::WaitFor;
 
-constexpr char kExe[] = "C:\\Program Files\\Kestrel\\KstApp.exe";
+constexpr auto& kExe = testing::kInstalledApp;
 
 // Only safe once the program has ended or surely holds the mutex: a probe
 // that comes first owns it.
@@ -38,35 +38,22 @@ bool InstanceRunning() {
   return platform::NamedMutex::Create(kInstanceMutexName)->already_exists();
 }
 
-class KstAppProcessTest : public ::testing::Test {
+class KstAppProcessTest : public testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
-    script_ = prefix_.dir() + "/ui-script.txt";
-    transcript_ = prefix_.dir() + "/ui-transcript.jsonl";
-    prefix_.WriteHostFile(script_,
-                          "dialog:1152 => IDOK radio=1\n"
-                          "dialog:1153 => IDOK radio=1\n"
-                          "text:\"uninstall Kestrel now\" => IDYES\n"
-                          "text:\"restart your computer\" => IDYES\n"
-                          "dialog:135 => IDOK\n");
-    program_ = testing::StartScripted(std::string("\"") + kExe + "\"", script_, transcript_);
-    ASSERT_NE(program_, nullptr);
-    ASSERT_TRUE(testing::WaitForFirstPanel());
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
+    WriteScript(
+        "dialog:1152 => IDOK radio=1\n"
+        "dialog:1153 => IDOK radio=1\n"
+        "text:\"uninstall Kestrel now\" => IDYES\n"
+        "text:\"restart your computer\" => IDYES\n"
+        "dialog:135 => IDOK\n");
+    ASSERT_NO_FATAL_FAILURE(StartAppAtFirstPanel());
   }
-  void TearDown() override {
-    testing::EndProgram(program_.get(), {prefix_.Host(kExe), "quit"}, prefix_.dir());
-  }
-
-  testing::TempPrefix prefix_;
-  std::string script_;
-  std::string transcript_;
-  std::unique_ptr<platform::Process> program_;
 };
 
 TEST_F(KstAppProcessTest, StaysUpAndLeavesItsRegistrationBehind) {
-  EXPECT_FALSE(program_->Wait(500));
+  EXPECT_FALSE(app_->Wait(500));
   EXPECT_TRUE(InstanceRunning());
   EXPECT_EQ(core::ReadRegString(RegRoot::kLocalMachine, kRunKey, kRunValue),
             std::string("\"") + kExe + "\"");
@@ -130,8 +117,8 @@ TEST_F(KstAppProcessTest, SecondStartHandsOverQuitAndTheFirstEnds) {
   const auto second = RunTool({prefix_.Host(kExe), "quit"}, prefix_.dir());
   EXPECT_EQ(second.exit_code, 0) << second.output;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  ASSERT_TRUE(program_->Wait(4'000)) << "the running instance did not end";
-  EXPECT_EQ(program_->ExitCode(), 0u);
+  ASSERT_TRUE(app_->Wait(4'000)) << "the running instance did not end";
+  EXPECT_EQ(app_->ExitCode(), 0u);
   EXPECT_FALSE(InstanceRunning());
   // Scripts follow the icon in the transcript: added at the start, removed at the end.
   const std::string transcript = ReadHostFile(transcript_);
@@ -147,7 +134,7 @@ TEST_F(KstAppProcessTest, SecondStartHandsOverQuitAndTheFirstEnds) {
 TEST_F(KstAppProcessTest, UninstallRemovesTheSuiteAndRecordsTheRestart) {
   const auto second = RunTool({prefix_.Host(kExe), "uninstall"}, prefix_.dir());
   EXPECT_EQ(second.exit_code, 0) << second.output;
-  ASSERT_TRUE(program_->Wait(6'000)) << "the running instance did not end";
+  ASSERT_TRUE(app_->Wait(6'000)) << "the running instance did not end";
   EXPECT_EQ(core::PathKind(kExe), -1);
   for (const char* library : kRuntimeLibraries)
     EXPECT_EQ(core::PathKind(std::string("C:\\Program Files\\Kestrel\\") + library), -1) << library;

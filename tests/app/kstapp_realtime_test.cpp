@@ -16,8 +16,8 @@
 #include "platform/services.h"
 #include "platform/shell.h"
 #include "tests/qsscan/test_files.h"
+#include "tests/support/installed_suite.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_prefix.h"
 
 namespace kst::app {
 namespace {
@@ -25,19 +25,13 @@ namespace {
 using testing::ReadHostFile;
 using testing::RunTool;
 using testing::ToolPath;
-
-constexpr char kExe[] = "C:\\Program Files\\Kestrel\\KstApp.exe";
-
 using testing::WaitFor;
 
-class KstAppRealtimeTest : public ::testing::Test {
+class KstAppRealtimeTest : public testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
-    script_ = prefix_.dir() + "/ui-script.txt";
-    transcript_ = prefix_.dir() + "/ui-transcript.jsonl";
-    prefix_.WriteHostFile(script_, "dialog:145 => 1101\n");
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
+    WriteScript("dialog:145 => 1101\n");
   }
   void Start(bool active_protect) {
     for (const auto& [name, value] :
@@ -45,13 +39,9 @@ class KstAppRealtimeTest : public ::testing::Test {
       const auto set = RunTool({ToolPath("kst-settings"), "set", name, value}, prefix_.dir());
       ASSERT_EQ(set.exit_code, 0) << set.output;
     }
-    program_ = testing::StartScripted(std::string("\"") + kExe + "\"", script_, transcript_);
-    ASSERT_NE(program_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartApp());
     // Start-up installs and starts the driver whatever the switch says.
     ASSERT_TRUE(WaitFor([] { return DriverRunning(); }, 15'000));
-  }
-  void TearDown() override {
-    testing::EndProgram(program_.get(), {prefix_.Host(kExe), "quit"}, prefix_.dir());
   }
   static bool DriverRunning() {
     auto manager = platform::ServiceManager::Open(platform::kScManagerConnect);
@@ -60,11 +50,6 @@ class KstAppRealtimeTest : public ::testing::Test {
     }
     return false;
   }
-
-  testing::TempPrefix prefix_;
-  std::string script_;
-  std::string transcript_;
-  std::unique_ptr<platform::Process> program_;
 };
 
 TEST_F(KstAppRealtimeTest, ActiveProtectTreatsAnInfectedFileWrittenByAnotherProcess) {

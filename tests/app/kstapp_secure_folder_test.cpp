@@ -20,19 +20,13 @@ using testing::ReadHostFile;
 
 constexpr char kFolder[] = "C:\\Kestrel\\Secure Folder";
 
-class KstAppSecureFolderTest : public testing::InstalledAppTest {
+class KstAppSecureFolderTest : public testing::VirtualTimeAppTest {
  protected:
   void SetUp() override {
-    InstalledAppTest::SetUp();
-    platform::SetClock(&clock_);
-    loop_ = std::make_unique<ui::VirtualTimeEventLoop>(&clock_);
-    loop_->set_stall_limit_ms(0);
-    ui::SetEventLoop(loop_.get());
-    view_ = std::make_unique<ui::ScriptedView>(
+    VirtualTimeAppTest::SetUp();
+    UseScript(
         "dialog:SecureFolderSetup => IDOK edit=alice1 edit=secret1 edit=secret1\n"
-        "dialog:SecureFolderDriveSetup => IDOK choice=0\n",
-        "");
-    ui::SetView(view_.get());
+        "dialog:SecureFolderDriveSetup => IDOK choice=0\n");
     core::SetIntSetting(core::kSettingsSection, core::setting::kFirstTime, 1);
     prefix_->Put(std::string(testing::kInstallDir) + "\\vxlink.dll", "launcher");
     features_ = std::make_unique<KstAppFeatures>(app_);
@@ -43,11 +37,7 @@ class KstAppSecureFolderTest : public testing::InstalledAppTest {
   void TearDown() override {
     switchboard_.reset();
     features_.reset();
-    ui::SetEventLoop(nullptr);
-    loop_.reset();
-    ui::SetView(nullptr);
-    platform::SetClock(nullptr);
-    InstalledAppTest::TearDown();
+    VirtualTimeAppTest::TearDown();
   }
 
   void Command(uint32_t command) {
@@ -65,13 +55,6 @@ class KstAppSecureFolderTest : public testing::InstalledAppTest {
     return (platform::GetFileAttributes(kFolder) & platform::kAttrHidden) != 0;
   }
 
-  platform::FakeClock clock_;
-  std::unique_ptr<ui::VirtualTimeEventLoop> loop_;
-  std::unique_ptr<ui::ScriptedView> view_;
-  Application app_;
-  testing::RecordingTrayView tray_view_;
-  Tray tray_{&tray_view_};
-  testing::RecordingPanelView panel_;
   std::unique_ptr<KstAppFeatures> features_;
   std::unique_ptr<Switchboard> switchboard_;
 };

@@ -3,16 +3,12 @@
 // categories by KstApp.exe under the scripted view, then what is left, the
 // counters in userinfo.ini and the "Last Items Cleaned" report.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "clean/cleaning_set.h"
 #include "core/setting_names.h"
@@ -21,25 +17,17 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/installed_suite.h"
+#include "tests/support/running_program.h"
 
 namespace kst::clean {
 namespace {
 
 using testing::RunTool;
 using testing::ToolPath;
+using testing::WaitFor;
 
-constexpr char kExe[] = "C:\\Program Files\\Kestrel\\KstApp.exe";
 constexpr char kUserInfo[] = "C:\\Program Files\\Kestrel\\userinfo.ini";
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // "name  items  bytes" lines of kst-clean's tables, numbers without commas.
 std::map<std::string, std::pair<std::string, std::string>> Table(const std::string& text) {
@@ -56,19 +44,8 @@ std::map<std::string, std::pair<std::string, std::string>> Table(const std::stri
   return rows;
 }
 
-class CleaningProcessTest : public ::testing::Test {
+class CleaningProcessTest : public testing::InstalledSuiteTest {
  protected:
-  void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
-  }
-  void TearDown() override {
-    if (program_ && !program_->Wait(0)) {
-      RunTool({prefix_.Host(kExe), "quit"}, prefix_.dir());
-      if (!program_->Wait(10'000)) platform::TerminateProcess(program_->pid(), 1);
-      program_->Wait(5'000);
-    }
-  }
   testing::ToolResult Tool(const char* tool, std::vector<std::string> args) {
     args.insert(args.begin(), ToolPath(tool));
     return RunTool(args, prefix_.dir());
@@ -76,9 +53,6 @@ class CleaningProcessTest : public ::testing::Test {
   std::string Counter(const char* section, const char* key) {
     return platform::GetProfileString(kUserInfo, section, key, "");
   }
-
-  testing::TempPrefix prefix_;
-  std::unique_ptr<platform::Process> program_;
 };
 
 TEST_F(CleaningProcessTest, StartupCleaningRemovesWhatThePreviewFoundAndReportsIt) {
@@ -99,17 +73,8 @@ TEST_F(CleaningProcessTest, StartupCleaningRemovesWhatThePreviewFoundAndReportsI
   ASSERT_TRUE(core::SetIntSetting(core::kSettingsSection, core::setting::kStClean, 1));
   for (const CategoryInfo& c : kCategories)
     ASSERT_TRUE(core::SetIntSetting(core::kSettingsSection, c.key_ex, 1));
-  const std::string transcript = prefix_.dir() + "/ui-transcript.jsonl";
-  prefix_.WriteHostFile(prefix_.dir() + "/ui-script.txt", "* => cancel always\n");
-  setenv("KESTREL_UI", "scripted", 1);
-  setenv("KESTREL_UI_SCRIPT", (prefix_.dir() + "/ui-script.txt").c_str(), 1);
-  setenv("KESTREL_UI_TRANSCRIPT", transcript.c_str(), 1);
-  platform::CloseRegistryHives();
-  program_ = platform::StartProcess(std::string("\"") + kExe + "\"");
-  unsetenv("KESTREL_UI");
-  unsetenv("KESTREL_UI_SCRIPT");
-  unsetenv("KESTREL_UI_TRANSCRIPT");
-  ASSERT_NE(program_, nullptr);
+  WriteScript("* => cancel always\n");
+  ASSERT_NO_FATAL_FAILURE(StartApp());
 
   // The run ends with the system temporary files, the last category.
   ASSERT_TRUE(WaitFor(
@@ -149,7 +114,7 @@ TEST_F(CleaningProcessTest, StartupCleaningRemovesWhatThePreviewFoundAndReportsI
   core::GetIntSetting(core::kSettingsSection, "autocleanp", &runs);
   EXPECT_EQ(runs, 1);
   // No report follows a start-up cleaning.
-  EXPECT_EQ(testing::ReadHostFile(transcript).find("\"dialog\":\"1160\""), std::string::npos);
+  EXPECT_EQ(testing::ReadHostFile(transcript_).find("\"dialog\":\"1160\""), std::string::npos);
 }
 
 TEST(CleaningToolTest, RefusesUnknownCategoriesAndCommandsInOneLine) {

@@ -12,9 +12,9 @@
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "tests/support/installed_suite.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_prefix.h"
 
 namespace kst {
 namespace {
@@ -34,44 +34,31 @@ constexpr char kHelperClsid[] = "{F081D70D-477F-11D9-95EC-004095356F63}";
 constexpr char kHelpersKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
 
-class CompanionsTest : public ::testing::Test {
+class CompanionsTest : public testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
-    script_ = prefix_.dir() + "/ui-script.txt";
-    transcript_ = prefix_.dir() + "/ui-transcript.jsonl";
-    prefix_.WriteHostFile(script_,
-                          "dialog:1152 => IDOK radio=1\n"
-                          "dialog:1153 => IDOK radio=1\n"
-                          "dialog:102 => IDOK always\n"
-                          "text:\"uninstall Kestrel now\" => IDYES\n"
-                          "text:\"restart your computer\" => IDNO\n");
-  }
-  void TearDown() override {
-    testing::EndProgram(app_.get(), {prefix_.Host(std::string(kInstall) + "KstApp.exe"), "quit"},
-                        prefix_.dir());
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
+    WriteScript(
+        "dialog:1152 => IDOK radio=1\n"
+        "dialog:1153 => IDOK radio=1\n"
+        "dialog:102 => IDOK always\n"
+        "text:\"uninstall Kestrel now\" => IDYES\n"
+        "text:\"restart your computer\" => IDNO\n");
   }
 
-  testing::ToolResult Run(std::vector<std::string> argv) {
-    return RunTool(argv, prefix_.dir(),
-                   {{"KESTREL_UI", "scripted"},
-                    {"KESTREL_UI_SCRIPT", script_},
-                    {"KESTREL_UI_TRANSCRIPT", transcript_}});
-  }
   testing::ToolResult Regsvr32(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {prefix_.Host(kRegsvr32)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv);
+    return RunScripted(argv);
   }
   testing::ToolResult Explorer(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {prefix_.Host(kExplorer)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv);
+    return RunScripted(argv);
   }
   testing::ToolResult Browse(const std::string& url, bool fetch = false) {
-    if (fetch) return Run({prefix_.Host(kIexplore), "/fetch", url});
-    return Run({prefix_.Host(kIexplore), url});
+    if (fetch) return RunScripted({prefix_.Host(kIexplore), "/fetch", url});
+    return RunScripted({prefix_.Host(kIexplore), url});
   }
 
   // The servers registered; the shell's handler keys come from kst-setup.
@@ -87,23 +74,10 @@ class CompanionsTest : public ::testing::Test {
   // Starts KstApp.exe with website checking on and waits until it is up.
   void StartKstApp() {
     ASSERT_TRUE(core::SetIntSetting(core::kSettingsSection, core::setting::kCkrl, 1));
-    app_ = testing::StartScripted("\"" + std::string(kInstall) + "KstApp.exe\"", script_, transcript_);
-    ASSERT_NE(app_, nullptr);
-    ASSERT_TRUE(WaitFor(
-        [] {
-          uint32_t on = 0;
-          return core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey,
-                                   core::setting::kIwdlState, &on) &&
-                 on == 1;
-        },
-        15'000))
+    ASSERT_NO_FATAL_FAILURE(StartApp());
+    ASSERT_TRUE(testing::WaitForWebsiteChecking(15'000))
         << "KstApp.exe did not switch website checking on";
   }
-
-  testing::TempPrefix prefix_;
-  std::string script_;
-  std::string transcript_;
-  std::unique_ptr<platform::Process> app_;
 };
 
 TEST_F(CompanionsTest, Regsvr32RegistersAndUnregistersBothServers) {
@@ -148,8 +122,8 @@ TEST_F(CompanionsTest, TheBrowserHelperStaysOutOfTheShell) {
   // regsvr32 under the shell's name stands for any program called explorer.exe.
   std::filesystem::create_directories(prefix_.Host("C:\\Tools"));
   std::filesystem::copy_file(prefix_.Host(kRegsvr32), prefix_.Host("C:\\Tools") + "/explorer.exe");
-  const auto refused =
-      Run({prefix_.Host("C:\\Tools") + "/explorer.exe", "/s", std::string(kInstall) + "KgBho.dll"});
+  const auto refused = RunScripted(
+      {prefix_.Host("C:\\Tools") + "/explorer.exe", "/s", std::string(kInstall) + "KgBho.dll"});
   EXPECT_EQ(refused.exit_code, 3) << refused.output;
 }
 
@@ -308,7 +282,8 @@ TEST_F(CompanionsTest, DesktopActionsComeWithSetupOnRequestAndGoWithTheUninstall
   EXPECT_NE(ReadHostFile(script).find(prefix_.Host(kExplorer)), std::string::npos);
 
   StartKstApp();
-  const auto uninstall = Run({prefix_.Host(std::string(kInstall) + "KstApp.exe"), "uninstall"});
+  const auto uninstall =
+      RunScripted({prefix_.Host(std::string(kInstall) + "KstApp.exe"), "uninstall"});
   EXPECT_EQ(uninstall.exit_code, 0) << uninstall.output;
   ASSERT_TRUE(app_->Wait(10'000)) << "the running instance did not end";
   EXPECT_FALSE(KeyExists(RegRoot::kClassesRoot, "*\\shellex\\ContextMenuHandlers\\A1kstctrl"));

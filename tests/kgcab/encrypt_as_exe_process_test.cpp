@@ -14,8 +14,8 @@
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "securefolder/sfx_format.h"
+#include "tests/support/installed_suite.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_prefix.h"
 
 namespace kst {
 namespace {
@@ -25,7 +25,6 @@ using platform::RegRoot;
 using testing::HostTree;
 using testing::ReadHostFile;
 using testing::RunTool;
-using testing::ToolPath;
 using testing::WaitFor;
 
 constexpr char kInstall[] = "C:\\Program Files\\Kestrel\\";
@@ -38,20 +37,17 @@ uint32_t U32At(const std::string& bytes, size_t at) {
   return value;
 }
 
-class EncryptAsExeTest : public ::testing::Test {
+class EncryptAsExeTest : public testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
-    script_ = prefix_.dir() + "/ui-script.txt";
-    transcript_ = prefix_.dir() + "/ui-transcript.jsonl";
-    prefix_.WriteHostFile(script_,
-                          "dialog:SaveFile => IDOK edit=\"C:\\\\Share\\\\for Ann.exe\"\n"
-                          "dialog:SelfExtract => IDOK edit=\"Photos of the trip\" "
-                          "edit=\"correct horse 7\" edit=\"correct horse 7\"\n"
-                          "caption:\"OK!\" => IDOK\n");
-    ASSERT_EQ(Run({prefix_.Host("C:\\Windows\\system32\\regsvr32.exe"), "/s",
-                   std::string(kInstall) + "KstCtrl.dll"})
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
+    WriteScript(
+        "dialog:SaveFile => IDOK edit=\"C:\\\\Share\\\\for Ann.exe\"\n"
+        "dialog:SelfExtract => IDOK edit=\"Photos of the trip\" "
+        "edit=\"correct horse 7\" edit=\"correct horse 7\"\n"
+        "caption:\"OK!\" => IDOK\n");
+    ASSERT_EQ(RunScripted({prefix_.Host("C:\\Windows\\system32\\regsvr32.exe"), "/s",
+                           std::string(kInstall) + "KstCtrl.dll"})
                   .exit_code,
               0);
     for (const char* kind : {"*", "directory", "drive"}) {
@@ -59,30 +55,8 @@ class EncryptAsExeTest : public ::testing::Test {
           RegRoot::kClassesRoot, std::string(kind) + "\\shellex\\ContextMenuHandlers\\A1kstctrl",
           "", kMenuClsid));
     }
-    app_ = testing::StartScripted("\"" + std::string(kInstall) + "KstApp.exe\"", script_,
-                                  transcript_);
-    ASSERT_NE(app_, nullptr);
-    // The first start shows the panel, which stamps the activity time; from
-    // then on hand-off values are no longer cleared by the opening.
-    ASSERT_TRUE(WaitFor(
-        [] {
-          uint32_t stamp = 0;
-          return core::ReadRegDword(RegRoot::kCurrentUser, core::kSettingsKey,
-                                    core::setting::kActivityTime, &stamp);
-        },
-        15'000));
+    ASSERT_NO_FATAL_FAILURE(StartAppAtFirstPanel(15'000));
     password_file_ = prefix_.dir() + "/password.txt";
-  }
-  void TearDown() override {
-    testing::EndProgram(app_.get(), {prefix_.Host(std::string(kInstall) + "KstApp.exe"), "quit"},
-                        prefix_.dir());
-  }
-
-  testing::ToolResult Run(std::vector<std::string> argv) {
-    return RunTool(argv, prefix_.dir(),
-                   {{"KESTREL_UI", "scripted"},
-                    {"KESTREL_UI_SCRIPT", script_},
-                    {"KESTREL_UI_TRANSCRIPT", transcript_}});
   }
   testing::ToolResult Kgcab(const std::string& password, const std::string& to) {
     prefix_.WriteHostFile(password_file_, password + "\n");
@@ -91,9 +65,7 @@ class EncryptAsExeTest : public ::testing::Test {
                    prefix_.dir());
   }
 
-  testing::TempPrefix prefix_;
-  std::string script_, transcript_, password_file_;
-  std::unique_ptr<platform::Process> app_;
+  std::string password_file_;
 };
 
 TEST_F(EncryptAsExeTest, FromTheMenuToTheRecipient) {
@@ -105,12 +77,13 @@ TEST_F(EncryptAsExeTest, FromTheMenuToTheRecipient) {
   // The program registers its menu again at every start.
   ASSERT_TRUE(WaitFor(
       [&] {
-        return Run({prefix_.Host("C:\\Windows\\explorer.exe"), "/menu", "C:\\Trip\\route.txt"})
+        return RunScripted(
+                   {prefix_.Host("C:\\Windows\\explorer.exe"), "/menu", "C:\\Trip\\route.txt"})
                    .output.find("Encrypt As *.exe") != std::string::npos;
       },
       10'000));
-  const auto invoked = Run({prefix_.Host("C:\\Windows\\explorer.exe"), "/invoke",
-                            "Encrypt As *.exe", "C:\\Trip\\Photos", "C:\\Trip\\route.txt"});
+  const auto invoked = RunScripted({prefix_.Host("C:\\Windows\\explorer.exe"), "/invoke",
+                                    "Encrypt As *.exe", "C:\\Trip\\Photos", "C:\\Trip\\route.txt"});
   ASSERT_EQ(invoked.exit_code, 0) << invoked.output;
   ASSERT_TRUE(WaitFor(
       [&] {

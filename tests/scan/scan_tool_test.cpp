@@ -6,7 +6,7 @@
 
 #include "platform/machine.h"
 #include "tests/scan/threat_samples.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/installed_suite.h"
 
 namespace kst::scan {
 namespace {
@@ -15,11 +15,10 @@ namespace fs = std::filesystem;
 using kst::testing::RunTool;
 using kst::testing::ToolPath;
 
-class ScanToolTest : public ::testing::Test {
+class ScanToolTest : public kst::testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
     prefix_.WriteHostFile(prefix_.Host("C:\\Suspect\\eicar.com"), testing::kEicar);
     prefix_.WriteHostFile(prefix_.Host("C:\\Suspect\\sub\\keyspy.exe"), testing::kKeyspyBytes);
     prefix_.WriteHostFile(prefix_.Host("C:\\Clean\\letter.txt"), "Dear reader");
@@ -28,7 +27,6 @@ class ScanToolTest : public ::testing::Test {
     args.insert(args.begin(), ToolPath("kst-scan"));
     return RunTool(args, prefix_.dir());
   }
-  kst::testing::TempPrefix prefix_;
 };
 
 TEST_F(ScanToolTest, ExitCodeSaysWhetherThreatsWereFound) {

@@ -24,8 +24,8 @@
 #include "securefolder/vxf_file.h"
 #include "securefolder/vxf_header.h"
 #include "tests/securefolder/secure_folder_fixture.h"
+#include "tests/support/installed_suite.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_prefix.h"
 
 namespace kst::securefolder {
 namespace {
@@ -36,30 +36,25 @@ using testing::RunTool;
 using testing::ToolPath;
 using testing::WaitFor;
 
-constexpr char kExe[] = "C:\\Program Files\\Kestrel\\KstApp.exe";
+constexpr auto& kExe = testing::kInstalledApp;
 constexpr char kFolder[] = "C:\\Kestrel\\Secure Folder";
 constexpr char kUser[] = "alice1";
 
-class SecureFolderProcessTest : public ::testing::Test {
+class SecureFolderProcessTest : public testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
     // Nothing a test opens may reach the host's own desktop.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
-    script_ = prefix_.dir() + "/ui-script.txt";
-    transcript_ = prefix_.dir() + "/ui-transcript.jsonl";
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
   }
-  void TearDown() override { End(); }
 
   // Starts the program answering from `script` and waits until it runs (its
   // start-up window has come and gone, so it holds the instance).
   void Start(const std::string& script) {
-    prefix_.WriteHostFile(script_, script);
+    WriteScript(script);
     prefix_.WriteHostFile(transcript_, "");
-    program_ = testing::StartScripted(std::string("\"") + kExe + "\"", script_, transcript_);
-    ASSERT_NE(program_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartApp());
     ASSERT_TRUE(WaitFor(
         [&] {
           return ReadHostFile(transcript_).find("{\"event\":\"close\",\"dialog\":\"1184\"}") !=
@@ -81,15 +76,11 @@ class SecureFolderProcessTest : public ::testing::Test {
     Word("login");
     ASSERT_TRUE(WaitFor([&] { return LoggedIn(); }, 20'000)) << ReadHostFile(transcript_);
   }
-  void End() {
-    testing::EndProgram(program_.get(), {prefix_.Host(kExe), "quit"}, prefix_.dir());
-    program_.reset();
-  }
   void Kill() {
-    ASSERT_NE(program_, nullptr);
-    kill(static_cast<pid_t>(program_->pid()), SIGKILL);
-    program_->Wait(10'000);
-    program_.reset();
+    ASSERT_NE(app_, nullptr);
+    kill(static_cast<pid_t>(app_->pid()), SIGKILL);
+    app_->Wait(10'000);
+    app_.reset();
   }
   // A second start hands `word` to the running program.
   void Word(const std::string& word) {
@@ -129,11 +120,6 @@ class SecureFolderProcessTest : public ::testing::Test {
     }
     return ::testing::AssertionFailure() << name << " is lost";
   }
-
-  testing::TempPrefix prefix_;
-  std::string script_;
-  std::string transcript_;
-  std::unique_ptr<platform::Process> program_;
 };
 
 TEST_F(SecureFolderProcessTest, ADroppedFileBecomesItsVxfAndThePlainOneIsWiped) {
@@ -241,7 +227,7 @@ TEST_F(SecureFolderProcessTest, AKillDuringAPassLosesNothing) {
   std::mt19937 random(7);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    if (!program_) StartLoggedIn("secret1");
+    if (!app_) StartLoggedIn("secret1");
     for (const auto& [name, bytes] : files) {
       if (!prefix_.Exists(In(name + ".vxf"))) prefix_.Put(In(name), bytes);
     }
@@ -285,7 +271,7 @@ TEST_F(SecureFolderProcessTest, AKillDuringAPasswordChangeLosesNothing) {
         return true;
       },
       60'000));
-  End();
+  EndApp();
   std::mt19937 random(11);
   const char* passwords[] = {"secret1", "secret2", "secret3", "secret4"};
   for (int round = 0; round < 3; ++round) {

@@ -113,7 +113,9 @@ TEST_F(VxfFileTest, RoundTripsAcrossBlockBoundaries) {
   for (size_t size : {0, 1, 119, 120, 121, 904, 905, 1023, 1024, 1025, 5000, 65415, 65416, 65417,
                       65536, 65537, 140000,
                       // long enough for the reading and writing helper thread
-                      327560, 327680, 400001, 1000000}) {
+                      327560, 327680, 400001, 1000000,
+                      // past the helper's first and second long runs
+                      1376256, 1376257, 2424833}) {
     const std::string plain = Content(size);
     Write("C:\\sf\\p.bin", plain);
     ASSERT_EQ(Encrypt("C:\\sf\\p.bin", "C:\\sf\\p.bin.vxf", "alice", "pw12345"), kVxfOk) << size;

@@ -32,6 +32,17 @@ bool WaitForFirstPanel(int timeout_ms) {
       timeout_ms);
 }
 
+bool WaitForWebsiteChecking(int timeout_ms) {
+  return WaitFor(
+      [] {
+        uint32_t on = 0;
+        return core::ReadRegDword(platform::RegRoot::kCurrentUser, core::kSettingsKey,
+                                  core::setting::kIwdlState, &on) &&
+               on == 1;
+      },
+      timeout_ms);
+}
+
 std::unique_ptr<platform::Process> StartScripted(const std::string& command_line,
                                                  const std::string& script,
                                                  const std::string& transcript) {

@@ -26,6 +26,10 @@ std::unique_ptr<platform::Process> StartScripted(const std::string& command_line
 // (Probing the mutex instead would race the program for it.)
 bool WaitForFirstPanel(int timeout_ms = 10'000);
 
+// Waits for a running KstApp.exe to switch website checking on, as it does
+// at start-up when the setting asks for it.
+bool WaitForWebsiteChecking(int timeout_ms);
+
 // Ends a program that may still run: runs `ask_to_end` (argv of a second
 // start that asks it to end, in `prefix`), waits, and ends it by force when
 // it does not go.

@@ -14,9 +14,9 @@
 #include "platform/registry.h"
 #include "qsscan/signature.h"
 #include "tests/qsscan/test_files.h"
+#include "tests/support/installed_suite.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_prefix.h"
 
 namespace kst::update {
 namespace {
@@ -29,15 +29,14 @@ using kst::testing::WaitFor;
 using platform::RegRoot;
 
 constexpr char kFolder[] = "C:\\Program Files\\Kestrel";
-constexpr char kExe[] = "C:\\Program Files\\Kestrel\\KstApp.exe";
+constexpr auto& kExe = kst::testing::kInstalledApp;
 constexpr char kSample[] = "C:\\Documents and Settings\\user\\sample.bin";
 constexpr char kEicar[] = "C:\\Documents and Settings\\user\\eicar.com";
 
-class KstAppUpdateTest : public ::testing::Test {
+class KstAppUpdateTest : public kst::testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
     prefix_.Put(kSample, "a file that only the new definitions know");
     prefix_.Put(kEicar, qsscan::testing::EicarTestFile());
 
@@ -67,15 +66,11 @@ class KstAppUpdateTest : public ::testing::Test {
     // Website checking on, so the running program's website list can be asked.
     ASSERT_TRUE(core::SetIntSetting(core::kSettingsSection, core::setting::kCkrl, 1));
 
-    script_ = prefix_.dir() + "/ui-script.txt";
-    transcript_ = prefix_.dir() + "/ui-transcript.jsonl";
-    prefix_.WriteHostFile(script_, "* => IDOK always\n");
-    program_ = kst::testing::StartScripted(std::string("\"") + kExe + "\"", script_, transcript_);
-    ASSERT_NE(program_, nullptr);
-    ASSERT_TRUE(kst::testing::WaitForFirstPanel());
+    WriteScript("* => IDOK always\n");
+    ASSERT_NO_FATAL_FAILURE(StartAppAtFirstPanel());
   }
   void TearDown() override {
-    kst::testing::EndProgram(program_.get(), {prefix_.Host(kExe), "quit"}, prefix_.dir());
+    InstalledSuiteTest::TearDown();
     server_.Stop();
   }
 
@@ -136,12 +131,8 @@ class KstAppUpdateTest : public ::testing::Test {
     return run.output;
   }
 
-  kst::testing::TempPrefix prefix_;
   kst::testing::LoopbackHttpServer server_;
   std::string www_;
-  std::string script_;
-  std::string transcript_;
-  std::unique_ptr<platform::Process> program_;
 };
 
 TEST_F(KstAppUpdateTest, ManualUpdateInstallsWhatIsNewAndTheProgramUsesIt) {

@@ -10,21 +10,19 @@
 #include "core/setting_names.h"
 #include "core/settings_store.h"
 #include "platform/shell_folders.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/support/installed_suite.h"
 
 namespace kst {
 namespace {
 
 using testing::RunTool;
-using testing::ToolPath;
 
 namespace fs = std::filesystem;
 
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public testing::InstalledSuiteTest {
  protected:
   void SetUp() override {
-    const auto setup = RunTool({ToolPath("kst-setup")}, prefix_.dir());
-    ASSERT_EQ(setup.exit_code, 0) << setup.output;
+    ASSERT_NO_FATAL_FAILURE(InstalledSuiteTest::SetUp());
     const std::string desktop = platform::SpecialFolderPath(platform::kCsidlDesktopDirectory);
     ASSERT_FALSE(desktop.empty());
     launcher_ = prefix_.Host(desktop + "\\Secure Folder.exe");
@@ -34,7 +32,6 @@ class LauncherTest : public ::testing::Test {
     args.insert(args.begin(), launcher_);
     return RunTool(args, prefix_.dir());
   }
-  testing::TempPrefix prefix_;
   std::string launcher_;
 };
 

@@ -115,6 +115,23 @@ std::optional<int> StartTool(const ToolHelp& help, int argc, char** argv,
   return std::nullopt;
 }
 
+std::optional<int> StartToolOperands(const ToolHelp& help, int argc, char** argv,
+                                     std::vector<std::string>* args) {
+  if (auto done = StartTool(help, argc, argv, args)) return done;
+  std::string unknown;
+  if (!EndOptions(args, &unknown)) return UsageError("unknown option " + unknown);
+  return std::nullopt;
+}
+
+std::optional<int> StartMachineCommand(const ToolHelp& help, int argc, char** argv,
+                                       std::vector<std::string>* args) {
+  if (auto done = StartToolOperands(help, argc, argv, args)) return done;
+  if (args->empty()) return UsageError("a command is needed");
+  std::string error;
+  if (!platform::LoadMachine(&error)) return Fail(error);
+  return std::nullopt;
+}
+
 int Fail(std::string_view message, int exit_code) {
   std::string line = g_tool_name + ": " + std::string(message);
   for (char& c : line) {

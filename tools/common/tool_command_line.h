@@ -44,6 +44,17 @@ std::string VersionText(std::string_view name);
 std::optional<int> StartTool(const ToolHelp& help, int argc, char** argv,
                              std::vector<std::string>* args);
 
+// StartTool for a tool with no options of its own: one left over is a
+// usage error, and *args holds operands only.
+std::optional<int> StartToolOperands(const ToolHelp& help, int argc, char** argv,
+                                     std::vector<std::string>* args);
+
+// StartToolOperands for a tool that runs a command ("list", "make" ...) in the
+// machine prefix in force: a missing command is a usage error, a prefix that
+// cannot be loaded an error, and *args starts with the command.
+std::optional<int> StartMachineCommand(const ToolHelp& help, int argc, char** argv,
+                                       std::vector<std::string>* args);
+
 // Prints "<tool>: <message>" as one line on standard error (line breaks in
 // the message become blanks) and returns `exit_code`.
 int Fail(std::string_view message, int exit_code = kExitError);

@@ -14,8 +14,8 @@
 #include "core/settings_store.h"
 #include "core/statistics.h"
 #include "core/string_table.h"
-#include "platform/machine.h"
 #include "tools/common/guarded_main.h"
+#include "tools/common/installed_program.h"
 #include "tools/common/tool_command_line.h"
 
 namespace {
@@ -155,22 +155,9 @@ int Report(const std::vector<std::string>& args) {
 
 static int ToolMain(int argc, char** argv) {
   std::vector<std::string> args;
-  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
-  std::string unknown;
-  if (!kst::tools::EndOptions(&args, &unknown))
-    return kst::tools::UsageError("unknown option " + unknown);
-  if (args.empty()) return kst::tools::UsageError("no command given");
-  std::string error;
-  if (!kst::platform::LoadMachine(&error)) return Fail(error);
+  if (auto done = kst::tools::StartMachineCommand(kHelp, argc, argv, &args)) return *done;
   // The counters live beside the installed program, not beside this tool.
-  const std::string dir = kst::core::ReadRegString(
-      kst::platform::RegRoot::kLocalMachine, kst::core::kSettingsKey, kst::core::setting::kDir);
-  if (!dir.empty()) {
-    std::string folder = dir;
-    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    kst::core::OverrideExecutablePath(folder + "\\KstApp.exe");
-  }
-  installed_ = !dir.empty();
+  installed_ = !kst::tools::ActAsInstalledProgram().empty();
   const std::string command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "list") return rest.empty() ? List() : Fail("list takes no arguments");

@@ -15,6 +15,7 @@
 #include "scan/sample_test.h"
 #include "scan/threat_removal.h"
 #include "scan/tracking_cookies.h"
+#include "tools/common/installed_program.h"
 
 namespace kst::scantool {
 namespace {
@@ -56,15 +57,11 @@ const char* Remove(const scan::ThreatRecord& hit, int* removed) {
 }  // namespace
 
 int RunScan(const Options& options, std::FILE* out, std::FILE* err) {
-  const std::string install = core::ReadRegString(platform::RegRoot::kLocalMachine,
-                                                  core::kSettingsKey, core::setting::kDir);
-  if (install.empty() || core::PathKind(install) != 1) {
+  const std::string folder = tools::ActAsInstalledProgram();
+  if (folder.empty() || core::PathKind(folder) != 1) {
     std::fprintf(err, "kst-scan: Kestrel is not installed in this prefix (run kst-setup)\n");
     return kExitError;
   }
-  const std::string folder = core::TrimPathEnd(install);
-  // The product finds its files beside its executable.
-  core::OverrideExecutablePath(folder + "\\KstApp.exe");
   if (!scan::OpenThreatDatabaseFile()) {
     std::fprintf(err, "kst-scan: cannot read the threat database %s\n",
                  scan::ThreatDatabasePath().c_str());

@@ -216,10 +216,7 @@ int PrintLogin() {
 
 static int ToolMain(int argc, char** argv) {
   std::vector<std::string> args;
-  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
-  std::string unknown;
-  if (!kst::tools::EndOptions(&args, &unknown))
-    return kst::tools::UsageError("unknown option " + unknown);
+  if (auto done = kst::tools::StartToolOperands(kHelp, argc, argv, &args)) return *done;
   if (args.empty()) return kst::tools::UsageError("a command is needed");
 
   const std::string& command = args[0];

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
 #include "tools/common/guarded_main.h"
 #include "tools/common/tool_command_line.h"
 #include "tools/traces/trace_writer.h"
@@ -63,13 +62,7 @@ bool Make(int sites) {
 
 static int ToolMain(int argc, char** argv) {
   std::vector<std::string> args;
-  if (auto done = kst::tools::StartTool(kHelp, argc, argv, &args)) return *done;
-  std::string unknown;
-  if (!kst::tools::EndOptions(&args, &unknown))
-    return kst::tools::UsageError("unknown option " + unknown);
-  if (args.empty()) return kst::tools::UsageError("no command given");
-  std::string error;
-  if (!kst::platform::LoadMachine(&error)) return Fail(error);
+  if (auto done = kst::tools::StartMachineCommand(kHelp, argc, argv, &args)) return *done;
   const std::string command = args[0];
   auto arg = [&](size_t i, const char* fallback) {
     return i < args.size() ? args[i] : std::string(fallback);

@@ -12,6 +12,9 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
+#include "tools/common/guarded_main.h"
+#include "tools/common/installed_program.h"
+#include "tools/common/tool_command_line.h"
 #include "ui/dialog.h"
 #include "ui/plain_event_loop.h"
 #include "ui/view.h"
@@ -19,8 +22,6 @@
 #include "update/report.h"
 #include "update/update_host.h"
 #include "update/update_window.h"
-#include "tools/common/guarded_main.h"
-#include "tools/common/tool_command_line.h"
 
 namespace {
 
@@ -110,19 +111,15 @@ int Run(update::UpdateHost& host, const bool* failed) {
 
 static int ToolMain(int argc, char** argv) {
   std::vector<std::string> args;
-  if (auto done = tools::StartTool(kHelp, argc, argv, &args)) return *done;
-  std::string unknown;
-  if (!tools::EndOptions(&args, &unknown)) return tools::UsageError("unknown option " + unknown);
+  if (auto done = tools::StartToolOperands(kHelp, argc, argv, &args)) return *done;
   const std::string command = args.empty() ? "run" : args[0];
   if (command != "run" && command != "check") return tools::UsageError("unknown command " + command);
   if (args.size() > 1) return tools::UsageError(command + " takes no arguments");
   std::string error;
   if (!platform::LoadMachine(&error)) return Fail(kExitUsage, error);
-  const std::string folder =
-      core::ReadRegString(platform::RegRoot::kLocalMachine, core::kSettingsKey, core::setting::kDir);
-  if (folder.empty()) return Fail(kExitUsage, "Kestrel is not installed in this prefix");
   // Acts as the installation's program, whose folder holds kgdownload.
-  core::OverrideExecutablePath(core::TrimPathEnd(folder) + "\\KstApp.exe");
+  if (tools::ActAsInstalledProgram().empty())
+    return Fail(kExitUsage, "Kestrel is not installed in this prefix");
 
   SilentView view;
   ui::SetView(&view);
