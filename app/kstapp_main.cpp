@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   KstApp program(app, features, tray_view, *panel_view);
   if (!program.StartUp(command_line)) {
     if (program.handed_over() && !command_line.empty())
-      std::printf("Kestrel is already running; it takes over \"%s\"\n", command_line.c_str());
+      std::printf("Kestrel is already running; it takes over \"%s\"\n",
+                  TrimQuotes(command_line).c_str());
     program.Exit();
     kst::ui::SetEventLoop(nullptr);
     return 0;

@@ -29,7 +29,7 @@ CleaningController::~CleaningController() {
 void CleaningController::EnsureProgressWindow() {
   if (progress_ && loop_.IsWindow(progress_)) return;
   progress_ = loop_.CreateWindow(
-      [this](ui::WindowHandle window, uint32_t message, ui::WParam, ui::LParam) -> ui::LResult {
+      [](ui::WindowHandle window, uint32_t message, ui::WParam, ui::LParam) -> ui::LResult {
         if (message == kMsgHideProgress) ui::CurrentView().ShowWindow(window, false);
         if (message == ui::kWmDestroy) ui::CurrentView().CloseWindow(window);
         return 0;

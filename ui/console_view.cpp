@@ -179,14 +179,24 @@ bool ConsoleView::ReadLine(std::string* line) {
 }
 
 void ConsoleView::OpenWindow(ui::WindowHandle window, const DialogRequest& request) {
-  std::fprintf(out_, "\n[%s] %s\n", request.caption.c_str(), request.JoinedText().c_str());
+  const std::string text = request.JoinedText();
+  const std::string header = "\n[" + request.caption + "]";
   std::lock_guard lock(mutex_);
   std::set<int>& bars = bars_[window];
   bars.clear();
   for (const DialogItem* bar : request.ItemsOf(ItemKind::kProgress)) bars.insert(bar->id);
+  // A window that opens blank (its texts come later, or never) gets its
+  // caption with its first line, so an empty one leaves no trace.
+  if (text.empty()) {
+    headers_[window] = header + "\n";
+  } else {
+    headers_.erase(window);
+    std::fprintf(out_, "%s %s\n", header.c_str(), text.c_str());
+  }
 }
 
 void ConsoleView::SetItemText(ui::WindowHandle window, int item_id, std::string_view text) {
+  std::string line;
   bool bar = false;
   {
     std::lock_guard lock(mutex_);
@@ -194,15 +204,21 @@ void ConsoleView::SetItemText(ui::WindowHandle window, int item_id, std::string_
     bar = it != bars_.end() && it->second.count(item_id) != 0;
   }
   if (!bar) {
-    std::fprintf(out_, "  %.*s\n", static_cast<int>(text.size()), text.data());
-    return;
+    line = "  " + std::string(text) + "\n";
+  } else {
+    const int position = ProgressPosition(text);
+    if (position < 0) return;  // hidden
+    constexpr int kCells = 20;
+    const int filled = position * kCells / kProgressRange;
+    line = "  [" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(kCells - filled), ' ') + "]\n";
   }
-  const int position = ProgressPosition(text);
-  if (position < 0) return;  // hidden
-  constexpr int kCells = 20;
-  const int filled = position * kCells / kProgressRange;
-  std::fprintf(out_, "  [%s%s]\n", std::string(static_cast<size_t>(filled), '#').c_str(),
-               std::string(static_cast<size_t>(kCells - filled), ' ').c_str());
+  std::lock_guard lock(mutex_);
+  if (const auto header = headers_.find(window); header != headers_.end()) {
+    line = header->second + line;
+    headers_.erase(header);
+  }
+  std::fputs(line.c_str(), out_);
 }
 
 void ConsoleView::ShowWindow(ui::WindowHandle window, bool visible) {}
@@ -210,6 +226,7 @@ void ConsoleView::ShowWindow(ui::WindowHandle window, bool visible) {}
 void ConsoleView::CloseWindow(ui::WindowHandle window) {
   std::lock_guard lock(mutex_);
   bars_.erase(window);
+  headers_.erase(window);
 }
 
 }  // namespace kst::ui

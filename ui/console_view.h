@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "ui/console_input.h"
 #include "ui/view.h"
@@ -32,6 +33,7 @@ class ConsoleView final : public View {
   std::FILE* out_;
   std::mutex mutex_;
   std::map<ui::WindowHandle, std::set<int>> bars_;  // progress items of the open windows
+  std::map<ui::WindowHandle, std::string> headers_;  // captions of blank windows, not yet shown
 };
 
 }  // namespace kst::ui

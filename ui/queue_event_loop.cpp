@@ -299,6 +299,9 @@ bool QueueEventLoop::EndModal(WindowHandle window, intptr_t result) {
   if (!target) return false;
   target->modal_ended = true;
   target->modal_result = result;
+  // Ended from outside the loop's own work (a Qt signal while the loop
+  // waits): the waiting pump must look again.
+  Wake();
   return true;
 }
 

@@ -7,11 +7,6 @@
 
 namespace kst::update {
 
-// HKLM Software\Quillon\kstguard values written by the installer.
-inline constexpr char kUpdateUrlValue[] = "updateurl";     // databases and head files
-inline constexpr char kDefinitionsUrlValue[] = "defsurl";  // virus definitions
-inline constexpr char kUpdatePageValue[] = "updatepage";   // the program's update web page
-
 struct UpdateLocations {
   std::string update;       // ends in "/" unless empty
   std::string definitions;  // ends in "/" unless empty

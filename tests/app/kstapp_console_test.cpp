@@ -171,6 +171,18 @@ TEST_F(KstAppConsoleTest, HelpVersionAndUnknownWordsStartAndHandOverNothing) {
   }
 }
 
+TEST_F(KstAppConsoleTest, APathWithBlanksHandedOverIsQuotedOnce) {
+  auto program = Start();
+  const std::string path = "C:\\Work\\my notes.txt";
+  prefix_.WriteHostFile(prefix_.Host(path), "notes");
+  const auto handed =
+      RunTool({prefix_.Host(kExe), path}, prefix_.dir(), {{"KESTREL_UI", "console"}});
+  EXPECT_EQ(handed.exit_code, 0) << handed.output;
+  EXPECT_EQ(handed.output, "Kestrel is already running; it takes over \"" + path + "\"\n");
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->Wait(15'000), 0) << program->Output();
+}
+
 TEST_F(KstAppConsoleTest, CtrlCAndTermEndItAsQuitDoesAndANewStartWorksAtOnce) {
   const struct {
     int signal;

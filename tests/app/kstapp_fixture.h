@@ -18,6 +18,7 @@
 #include "core/settings_store.h"
 #include "platform/clock.h"
 #include "tests/core/installed_app_fixture.h"
+#include "tests/support/scripted_answers.h"
 #include "ui/scripted_view.h"
 #include "ui/view.h"
 #include "ui/virtual_time_event_loop.h"
@@ -194,20 +195,16 @@ class VirtualTimeAppTest : public InstalledAppTest {
   void TearDown() override {
     ui::SetEventLoop(nullptr);
     loop_.reset();
-    ui::SetView(nullptr);
+    answers_.Stop();
     platform::SetClock(nullptr);
     InstalledAppTest::TearDown();
   }
 
-  void UseScript(const std::string& script) {
-    ui::SetView(nullptr);
-    view_ = std::make_unique<ui::ScriptedView>(script, "");
-    ui::SetView(view_.get());
-  }
+  void UseScript(const std::string& script) { answers_.Answer(script); }
 
   platform::FakeClock clock_;
   std::unique_ptr<ui::VirtualTimeEventLoop> loop_;
-  std::unique_ptr<ui::ScriptedView> view_;
+  ScriptedAnswers answers_;
   app::Application app_;
   RecordingTrayView tray_view_;
   app::Tray tray_{&tray_view_};
@@ -250,7 +247,7 @@ class KstAppTest : public VirtualTimeAppTest {
     prefix_->WriteHostFile(prefix_->Host(path), "data");
     return path;
   }
-  std::vector<std::string> Transcript() const { return view_->transcript(); }
+  std::vector<std::string> Transcript() const { return answers_.view().transcript(); }
 
   RecordingFeatures features_;
   std::unique_ptr<app::Switchboard> switchboard_;

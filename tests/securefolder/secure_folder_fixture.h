@@ -18,8 +18,7 @@
 #include "securefolder/secure_folder.h"
 #include "securefolder/secure_folder_dialogs.h"
 #include "tests/core/installed_app_fixture.h"
-#include "ui/scripted_view.h"
-#include "ui/view.h"
+#include "tests/support/scripted_answers.h"
 
 namespace kst::testing {
 
@@ -62,23 +61,12 @@ class SecureFolderTest : public InstalledAppTest {
   }
   void TearDown() override {
     folder_.reset();
-    ui::SetView(nullptr);
-    view_.reset();
+    answers_.Stop();
     InstalledAppTest::TearDown();
   }
 
-  // Installs a scripted view answering from `script` (docs/ui.md).
-  void Answer(std::string_view script) {
-    ui::SetView(nullptr);
-    view_ = std::make_unique<ui::ScriptedView>(script, "");
-    ui::SetView(view_.get());
-  }
-  // Every transcript line so far, joined by line feeds.
-  std::string Transcript() const {
-    std::string text;
-    for (const std::string& line : view_->transcript()) text += line + "\n";
-    return text;
-  }
+  void Answer(std::string_view script) { answers_.Answer(script); }
+  std::string Transcript() const { return answers_.Transcript(); }
   bool Shown(std::string_view part) const { return Transcript().find(part) != std::string::npos; }
 
   // Sets up the user through the wizard on drive C: and logs in.
@@ -99,7 +87,7 @@ class SecureFolderTest : public InstalledAppTest {
 
   core::LoginRecord record_{};
   std::unique_ptr<securefolder::SecureFolder> folder_;
-  std::unique_ptr<ui::ScriptedView> view_;
+  ScriptedAnswers answers_;
 };
 
 }  // namespace kst::testing

@@ -93,6 +93,12 @@ class SecureFolderProcessTest : public testing::InstalledSuiteTest {
            !(attributes & platform::kAttrHidden);
   }
   std::string In(const std::string& name) const { return std::string(kFolder) + "\\" + name; }
+  // How many of `files` (by name) stand plain in the folder.
+  int PlainCount(const std::map<std::string, std::string>& files) const {
+    int plain = 0;
+    for (const auto& [name, bytes] : files) plain += prefix_.Exists(In(name));
+    return plain;
+  }
   // The password the record holds now, among those given.
   std::string RecordPassword(std::initializer_list<const char*> candidates) {
     for (const char* password : candidates) {
@@ -234,13 +240,8 @@ TEST_F(SecureFolderProcessTest, AKillDuringAPassLosesNothing) {
     // Cut the pass somewhere after it has begun: a different number of
     // files done each round.
     const int done = 1 + static_cast<int>(random() % 60);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          int gone = 0;
-          for (const auto& [name, bytes] : files) gone += !prefix_.Exists(In(name));
-          return gone >= done;
-        },
-        30'000));
+    ASSERT_TRUE(WaitFor([&] { return static_cast<int>(files.size()) - PlainCount(files) >= done; },
+                        30'000));
     Kill();
     for (const auto& [name, bytes] : files) EXPECT_TRUE(Kept(name, bytes, "secret1"));
   }
@@ -248,8 +249,7 @@ TEST_F(SecureFolderProcessTest, AKillDuringAPassLosesNothing) {
   StartLoggedIn("secret1");
   EXPECT_TRUE(WaitFor(
       [&] {
-        for (const auto& [name, bytes] : files)
-          if (prefix_.Exists(In(name))) return false;
+        if (PlainCount(files) > 0) return false;
         for (const auto& entry : fs::directory_iterator(prefix_.Host(kFolder)))
           if (platform::IsTemporaryFileName(entry.path().filename().string())) return false;
         return true;
@@ -264,13 +264,7 @@ TEST_F(SecureFolderProcessTest, AKillDuringAPasswordChangeLosesNothing) {
   StartAndSetUp();
   const auto files = ManyFiles(80);
   for (const auto& [name, bytes] : files) prefix_.Put(In(name), bytes);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (const auto& [name, bytes] : files)
-          if (prefix_.Exists(In(name))) return false;
-        return true;
-      },
-      60'000));
+  ASSERT_TRUE(WaitFor([&] { return PlainCount(files) == 0; }, 60'000));
   EndApp();
   std::mt19937 random(11);
   const char* passwords[] = {"secret1", "secret2", "secret3", "secret4"};
@@ -284,20 +278,15 @@ TEST_F(SecureFolderProcessTest, AKillDuringAPasswordChangeLosesNothing) {
     Word("password");
     // Each round cuts another step: the decryption, the moment the record
     // takes the new password, the encryption under it.
-    const auto plain_count = [&] {
-      int plain = 0;
-      for (const auto& [name, bytes] : files) plain += prefix_.Exists(In(name));
-      return plain;
-    };
     const int k = 1 + static_cast<int>(random() % 40);
     if (round == 0) {
-      ASSERT_TRUE(WaitFor([&] { return plain_count() >= k; }, 30'000));
+      ASSERT_TRUE(WaitFor([&] { return PlainCount(files) >= k; }, 30'000));
     } else if (round == 1) {
       ASSERT_TRUE(WaitFor([&] { return CheckLogin(kUser, new_password); }, 30'000));
     } else {
       ASSERT_TRUE(WaitFor([&] { return CheckLogin(kUser, new_password); }, 30'000));
-      ASSERT_TRUE(WaitFor([&] { return plain_count() <= static_cast<int>(files.size()) - k; },
-                          30'000));
+      ASSERT_TRUE(
+          WaitFor([&] { return PlainCount(files) <= static_cast<int>(files.size()) - k; }, 30'000));
     }
     Kill();
     const std::string now = RecordPassword({"secret1", "secret2", "secret3", "secret4"});
@@ -308,13 +297,7 @@ TEST_F(SecureFolderProcessTest, AKillDuringAPasswordChangeLosesNothing) {
   }
   const std::string last = RecordPassword({"secret1", "secret2", "secret3", "secret4"});
   StartLoggedIn(last);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (const auto& [name, bytes] : files)
-          if (prefix_.Exists(In(name))) return false;
-        return true;
-      },
-      60'000));
+  ASSERT_TRUE(WaitFor([&] { return PlainCount(files) == 0; }, 60'000));
   const auto check =
       RunTool({ToolPath("kst-securefolder"), "check", "--password", last}, prefix_.dir());
   EXPECT_EQ(check.exit_code, 0) << check.output;

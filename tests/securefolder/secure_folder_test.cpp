@@ -103,7 +103,7 @@ TEST_F(SecureFolderDialogsTest, TheThirdWrongLoginEndsTheDialogAndDropsThePendin
                                    core::setting::kCmdLine, "C:\\a.txt.vxf"));
   Answer("dialog:SecureFolderLogin => IDOK edit=alice1 edit=wrong1 check=0 times=3\n");
   EXPECT_FALSE(folder_->Login(0));
-  const std::vector<std::string> lines = view_->transcript();
+  const std::vector<std::string> lines = answers_.view().transcript();
   std::vector<std::string> warnings;
   for (const std::string& line : lines) {
     if (line.find("\"MessageBox\"") != std::string::npos) warnings.push_back(line);

@@ -19,6 +19,7 @@
 #include "securefolder/sfx_format.h"
 #include "securefolder/sfx_pack.h"
 #include "tests/core/installed_app_fixture.h"
+#include "tests/support/scripted_answers.h"
 #include "ui/plain_event_loop.h"
 #include "ui/private_messages.h"
 #include "ui/scripted_view.h"
@@ -63,20 +64,12 @@ class SfxPackagingTest : public testing::InstalledAppTest {
   void TearDown() override {
     worker_.Stop();
     ui::SetEventLoop(nullptr);
-    ui::SetView(nullptr);
-    view_.reset();
+    answers_.Stop();
     InstalledAppTest::TearDown();
   }
 
-  void Answer(const std::string& script) {
-    view_ = std::make_unique<ui::ScriptedView>(script, "");
-    ui::SetView(view_.get());
-  }
-  std::string Transcript() const {
-    std::string text;
-    for (const std::string& line : view_->transcript()) text += line + "\n";
-    return text;
-  }
+  void Answer(const std::string& script) { answers_.Answer(script); }
+  std::string Transcript() const { return answers_.Transcript(); }
   // Pumps until the packaging job has reported.
   void RunJob() {
     loop_.SetTimer(main_, kGuardTimer, 120'000);
@@ -95,7 +88,7 @@ class SfxPackagingTest : public testing::InstalledAppTest {
   }
 
   ui::PlainEventLoop loop_;
-  std::unique_ptr<ui::ScriptedView> view_;
+  testing::ScriptedAnswers answers_;
   BackgroundWorker worker_;
   SfxPackaging packaging_{worker_, [] { return std::string("C:\\Kestrel\\Secure Folder"); }};
   ui::WindowHandle main_ = 0;

@@ -82,6 +82,24 @@ TEST(ConsoleViewTest, AWindowsBarIsDrawnAndItsTextsArePrinted) {
             "  750\n");
 }
 
+TEST(ConsoleViewTest, ABlankWindowShowsItsCaptionOnlyWithItsFirstLine) {
+  Console console("");
+  DialogRequest request;
+  request.caption = "Kestrel";
+  request.Text("", 7).Progress(8, 0);
+  // Opened and closed with nothing to say: no trace on the terminal.
+  console.view().OpenWindow(1, request);
+  console.view().SetItemText(1, 8, ProgressText(-1));
+  console.view().CloseWindow(1);
+  console.view().OpenWindow(2, request);
+  console.view().SetItemText(2, 7, "start Active Protect ...");
+  console.view().SetItemText(2, 7, "Quick System Scan ...");
+  EXPECT_EQ(console.Output(),
+            "\n[Kestrel]\n"
+            "  start Active Protect ...\n"
+            "  Quick System Scan ...\n");
+}
+
 TEST(ConsoleViewTest, EndOfInputGivesTheCancelAnswer) {
   Console console("");
   const DialogResult result = console.Show(MessageBoxRequest("t", "c", MB_YESNO));

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "core/setting_names.h"
+#include "core/settings_store.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
 #include "tests/support/running_program.h"
 #include "tests/support/temp_prefix.h"
 
@@ -57,9 +62,14 @@ class HostProcess {
   bool Running() {
     if (pid_ <= 0) return false;
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     return pid_ > 0;
   }
+  // Once it has ended by itself: its exit code (128 + signal when one ended it).
+  int exit_code() const { return exit_code_; }
   void End() {
     if (!Running()) return;
     kill(pid_, SIGTERM);
@@ -72,6 +82,7 @@ class HostProcess {
 
  private:
   pid_t pid_ = -1;
+  int exit_code_ = -1;
 };
 
 class DesktopTest : public ::testing::Test {
@@ -120,6 +131,7 @@ class DesktopTest : public ::testing::Test {
         std::map<std::string, std::string>{{"DISPLAY", display_}}, dir_ + "/trayer.log");
   }
   void StartApp(const std::string& argument = "") {
+    platform::CloseRegistryHives();
     std::vector<std::string> argv{app_path_};
     if (!argument.empty()) argv.push_back(argument);
     app_ = std::make_unique<HostProcess>(
@@ -232,6 +244,66 @@ TEST_F(DesktopTest, FileDroppedOnSecurelyDeleteIsWipedAfterTwoConfirmations) {
   X({"xdotool", "windowfocus", window, "key", "Return", "sleep", "1", "key", "Down", "sleep", "0.3",
      "key", "Return", "sleep", "1", "key", "Return"});
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(victim); }, 10'000)) << AppOutput();
+}
+
+TEST_F(DesktopTest, QuitAndTermEndItWhileADialogIsOpenAndItStartsAgainAtOnce) {
+  // Website checking on, so that the program answers the browser.
+  ASSERT_TRUE(core::SetIntSetting(core::kSettingsSection, core::setting::kCkrl, 1));
+  const struct {
+    const char* how;
+    bool by_signal;
+  } cases[] = {{"quit", false}, {"SIGTERM", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const size_t start = AppOutput().size();
+    const auto output = [&] { return AppOutput().substr(start); };
+    StartApp();
+    ASSERT_TRUE(WaitFor([&] { return output().find("Kestrel is running") != std::string::npos; },
+                        15'000))
+        << output();
+    ASSERT_TRUE(WaitFor(
+        [] {
+          uint32_t on = 0;
+          return core::ReadRegDword(platform::RegRoot::kCurrentUser, core::kSettingsKey,
+                                    core::setting::kIwdlState, &on) &&
+                 on == 1;
+        },
+        15'000))
+        << output();
+    // The hand-off of a Securely Delete opens its question on the display.
+    const std::string victim = "C:\\Work\\kept.txt";
+    prefix_.WriteHostFile(prefix_.Host(victim), "very secret");
+    ASSERT_EQ(RunTool({ToolPath("kst-reg"), "add", "HKCU\\Software\\Quillon\\kstguard", "/v",
+                       "delline", "/d", victim, "/f"},
+                      prefix_.dir())
+                  .exit_code,
+              0);
+    ASSERT_TRUE(WaitFor([&] { return !WindowNamed("Question").empty(); }, 10'000)) << output();
+
+    // The browser's question is answered while the dialog waits.
+    const std::string script = prefix_.dir() + "/browser-script.txt";
+    prefix_.WriteHostFile(script, "dialog:102 => IDOK always\n");
+    const auto browsed = RunTool(
+        {prefix_.Host("C:\\Program Files\\Internet Explorer\\iexplore.exe"),
+         "http://malware-drop.example.org/"},
+        prefix_.dir(), {{"KESTREL_UI", "scripted"}, {"KESTREL_UI_SCRIPT", script}});
+    EXPECT_EQ(browsed.exit_code, 1) << browsed.output;
+    EXPECT_EQ(browsed.output, "cancelled http://malware-drop.example.org/\n");
+
+    if (c.by_signal) {
+      kill(app_->pid(), SIGTERM);
+    } else {
+      const auto quit = RunTool({app_path_, "quit"}, prefix_.dir());
+      EXPECT_EQ(quit.exit_code, 0) << quit.output;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !app_->Running(); }, 15'000)) << output();
+    EXPECT_EQ(app_->exit_code(), 0) << output();
+    EXPECT_NE(output().find("Kestrel has ended"), std::string::npos) << output();
+    EXPECT_TRUE(WindowNamed("Question").empty());
+    EXPECT_TRUE(prefix_.Exists(victim)) << "the cancel answer deletes nothing";
+    // The exit steps ran: the instance is free for the next start.
+    EXPECT_FALSE(platform::NamedMutex::Create(app::kInstanceMutexName)->already_exists());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -171,6 +172,25 @@ struct SettingsCase {
   const char* background;
 };
 
+TEST_F(SkinnedPanelTest, AQuitRequestClosesTheSettingsPanel) {
+  InstallSkin();
+  PanelWindow& panel = MakePanel();
+  panel.ShowPanel(true);
+  QTimer::singleShot(0, [&] { loop_.PostQuitMessage(0); });
+  // Should the request not close it, the test fails rather than hangs.
+  bool stuck = false;
+  QTimer safety;
+  safety.setSingleShot(true);
+  QObject::connect(&safety, &QTimer::timeout, [&] {
+    stuck = true;
+    QTest::mouseClick(panel.settings()->Button(SettingsPanel::kBackCommand), Qt::LeftButton);
+  });
+  safety.start(10'000);
+  panel.RunSettingsPanel(0);
+  EXPECT_FALSE(stuck);
+  EXPECT_FALSE(panel.settings()->isVisible());
+}
+
 TEST_F(SkinnedPanelTest, SettingsPanelShowsItsModeUntilBack) {
   InstallSkin();
   PanelWindow& panel = MakePanel();
@@ -191,6 +211,15 @@ TEST_F(SkinnedPanelTest, SettingsPanelShowsItsModeUntilBack) {
     SCOPED_TRACE(c.mode);
     panel.ShowSessionState(false, c.disabled);
     const int ticks_before = ticks;
+    // Back once the panel's timers have run while it is open (or after 10 s,
+    // so that a stalled loop fails the test rather than hangs it).
+    QElapsedTimer open_for;
+    QTimer back;
+    QObject::connect(&back, &QTimer::timeout, [&] {
+      if (ticks < ticks_before + 2 && open_for.elapsed() < 10'000) return;
+      back.stop();
+      QTest::mouseClick(panel.settings()->Button(SettingsPanel::kBackCommand), Qt::LeftButton);
+    });
     QTimer::singleShot(0, [&] {
       SettingsPanel* settings = panel.settings();
       ASSERT_TRUE(settings && settings->isVisible());
@@ -203,9 +232,8 @@ TEST_F(SkinnedPanelTest, SettingsPanelShowsItsModeUntilBack) {
       const QPoint badge = art::geometry::kSettingsBadge.center() + QPoint(0, 20);
       EXPECT_EQ(shot.pixelColor(badge), background.pixelColor(badge));
       Screenshot(&panel, "panel-settings-" + std::to_string(c.mode));
-      // The panel's timers run while it is open.
-      testing::PumpUntil([&] { return ticks >= ticks_before + 2; });
-      QTest::mouseClick(settings->Button(SettingsPanel::kBackCommand), Qt::LeftButton);
+      open_for.start();
+      back.start(10);
     });
     panel.RunSettingsPanel(c.mode);
     EXPECT_FALSE(panel.settings()->isVisible());

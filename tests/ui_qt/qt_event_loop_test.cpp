@@ -5,9 +5,11 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "tests/ui_qt/qt_fixture.h"
+#include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/qt/dialog_window.h"
 #include "ui/qt/qt_view.h"
@@ -95,6 +97,53 @@ TEST_F(QtEventLoopTest, DialogOpenedByAQtEventWhileThePumpWaitsStillLetsTimersRu
   loop_.RunModal(window);
   EXPECT_EQ(answer, IDNO);
   EXPECT_GE(ticks, 5);
+}
+
+TEST_F(QtEventLoopTest, AQuitRequestEndsAnOpenDialogWithItsCancelAnswer) {
+  // Opened by a timer of the pump, or by a Qt event while the pump waits (a
+  // modal loop inside the pump's own wait, which must hear the quit too).
+  for (const bool from_qt_event : {false, true}) {
+    SCOPED_TRACE(from_qt_event ? "opened by a Qt event" : "opened by a timer");
+    std::optional<DialogResult> result;
+    const auto ask = [&] {
+      result = view_.ShowDialog(0, MessageBoxRequest("Log in now?", "Login", MB_YESNO));
+    };
+    const WindowHandle window = loop_.CreateWindow([&](WindowHandle w, uint32_t message, WParam, LParam) {
+      if (message == kWmTimer) {
+        loop_.KillTimer(w, 1);
+        ask();
+      }
+      return LResult{0};
+    });
+    if (from_qt_event) {
+      QTimer::singleShot(5, ask);
+    } else {
+      loop_.SetTimer(window, 1, 10);
+    }
+    // The request comes from another thread, as a signal's does.
+    std::thread quitter;
+    testing::WhenShown<DialogWindow>([&](DialogWindow*) {
+      quitter = std::thread([&] { loop_.PostQuitMessage(0); });
+    });
+    // Should the request not end the box and the loop, the test fails
+    // rather than hangs.
+    bool stuck = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+      stuck = true;
+      if (auto* box = testing::VisibleWindow<DialogWindow>()) box->close();
+      loop_.EndModal(window, 0);
+    });
+    safety.start(10'000);
+    EXPECT_EQ(loop_.RunModal(window), kModalAbandoned);
+    if (quitter.joinable()) quitter.join();
+    EXPECT_FALSE(stuck);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->button, IDNO);
+    EXPECT_TRUE(result->unanswered);
+    EXPECT_EQ(testing::VisibleWindow<DialogWindow>(), nullptr);
+  }
 }
 
 }  // namespace

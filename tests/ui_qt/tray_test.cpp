@@ -68,6 +68,23 @@ TEST_F(QtTrayTest, ClosingTheMenuChoosesNothing) {
   EXPECT_EQ(tray_.ShowMenu(app::TrayMenuFor(TrayMenuState::kPanelHidden), -1), 0u);
 }
 
+TEST_F(QtTrayTest, AQuitRequestClosesTheMenuAndChoosesNothing) {
+  QTimer::singleShot(0, [&] { loop_.PostQuitMessage(0); });
+  // Should the request not close the menu, the test fails rather than hangs.
+  bool closed_by_test = false;
+  QTimer safety;
+  safety.setSingleShot(true);
+  QObject::connect(&safety, &QTimer::timeout, [&] {
+    if (QMenu* menu = tray_.open_menu()) {
+      closed_by_test = true;
+      menu->close();
+    }
+  });
+  safety.start(10'000);
+  EXPECT_EQ(tray_.ShowMenu(app::TrayMenuFor(TrayMenuState::kPanelHidden), -1), 0u);
+  EXPECT_FALSE(closed_by_test);
+}
+
 TEST_F(QtTrayTest, MouseOnTheIconReachesTheOwnerAsTheShellsCallback) {
   TrayIconData data;
   data.tooltip = "Kestrel: Active Protect Enabled";

@@ -44,7 +44,7 @@ class DialogWindow final : public QDialog {
   DialogWindow(const DialogRequest& request, WindowHandle window, const QPixmap& background,
                QWidget* parent);
 
-  // The answer after exec(): the button and the state of every control.
+  // The answer once a modal dialog is done: the button and the state of every control.
   DialogResult Result() const;
   // The item with `id` shows `text`; a list takes one row per line.
   void SetItemText(int id, std::string_view text);

@@ -99,6 +99,10 @@ bool QtEventLoop::WaitForWork(std::unique_lock<std::mutex>& lock,
   waiter.exec();
   waiter_ = outer;
   waiter_level_ = outer_level;
+  // This wait ran inside an outer one (a Qt event opened a modal loop): the
+  // work this one took may have been meant for the outer pump too (a quit
+  // request, its own EndModal), so that one looks again.
+  if (outer != nullptr) OnWake();
   lock.lock();
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "ui/private_messages.h"
 #include "ui/qt/look.h"
+#include "ui/qt/modal_wait.h"
 
 namespace kst::ui::qt {
 namespace {
@@ -108,8 +109,12 @@ uint32_t QtTrayView::ShowMenu(const TrayMenu& menu, int default_item) {
     }
     ++position;
   }
+  ModalWait wait;
+  connect(&popup, &QMenu::aboutToHide, &popup, [&wait] { wait.Finish(); });
   open_menu_ = &popup;
-  popup.exec(QCursor::pos());
+  popup.popup(QCursor::pos());
+  // A quit request while the menu is open chooses nothing.
+  if (!wait.Run()) popup.hide();
   open_menu_ = nullptr;
   return chosen;
 }

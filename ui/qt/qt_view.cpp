@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "ui/qt/dialog_window.h"
+#include "ui/qt/modal_wait.h"
 
 namespace kst::ui::qt {
 
@@ -77,8 +78,18 @@ DialogResult QtView::ShowDialog(WindowHandle owner, const DialogRequest& request
             dialog.move(frame.topLeft());
           }
         }
-        dialog.exec();
-        result = dialog.Result();
+        ModalWait wait;
+        QObject::connect(&dialog, &QDialog::finished, &dialog, [&wait] { wait.Finish(); });
+        dialog.show();
+        if (wait.Run()) {
+          result = dialog.Result();
+          return;
+        }
+        // The program is told to end: the question goes with its cancel answer.
+        dialog.hide();
+        result = DialogResult();
+        result.button = request.cancel_button;
+        result.unanswered = true;
       },
       true);
   return result;

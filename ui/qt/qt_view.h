@@ -1,5 +1,5 @@
 // The UI port's view on a display: modal dialogs and message boxes as
-// DialogWindows run with exec(), and the event-loop windows that controllers
+// DialogWindows waited for in the event loop's modal loop, and the event-loop windows that controllers
 // open mirrored as non-modal DialogWindows.
 //
 // Callable from any thread: the widgets live on the thread of the

@@ -1,7 +1,6 @@
 #include "ui/qt/panel/panel_window.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include "ui/qt/art/skin_geometry.h"
 #include "ui/qt/hot_key.h"
 #include "ui/qt/look.h"
+#include "ui/qt/modal_wait.h"
 #include "ui/qt/panel/pages.h"
 #include "ui/qt/panel/skin_surface.h"
 #include "ui/qt/panel/texts.h"
@@ -199,16 +199,16 @@ void PanelWindow::RunSettingsPanel(int mode) {
   settings_->raise();
   // Modal for the switchboard: the command that opened it waits here, while
   // the panel's timers and messages keep running on the loop.
-  QEventLoop loop;
-  settings_loop_ = &loop;
-  loop.exec();
-  settings_loop_ = nullptr;
+  ModalWait wait;
+  settings_wait_ = &wait;
+  wait.Run();
+  settings_wait_ = nullptr;
   if (settings_) settings_->hide();
 }
 
 void PanelWindow::CloseSettingsPanel() {
   if (settings_) settings_->hide();
-  if (settings_loop_) settings_loop_->quit();
+  if (settings_wait_) settings_wait_->Finish();
 }
 
 void PanelWindow::mousePressEvent(QMouseEvent* event) {

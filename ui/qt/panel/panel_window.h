@@ -13,12 +13,12 @@
 #include "ui/panel_view.h"
 #include "ui/qt/panel/panel_state.h"
 
-class QEventLoop;
 class QLabel;
 
 namespace kst::ui::qt {
 
 class HotKey;
+class ModalWait;
 class OptionsPage;
 class Page;
 class QtView;
@@ -80,7 +80,7 @@ class PanelWindow final : public QWidget, public PanelView {
   std::array<std::unique_ptr<Page>, 6> pages_;
   std::unique_ptr<OptionsPage> options_;
   std::unique_ptr<SettingsPanel> settings_;
-  QEventLoop* settings_loop_ = nullptr;
+  ModalWait* settings_wait_ = nullptr;
   int current_ = -1;
   bool placed_ = false;
   bool dragging_ = false;
