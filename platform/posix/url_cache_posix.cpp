@@ -163,6 +163,26 @@ uint32_t Connect(Store& s) {
   return kErrorSuccess;
 }
 
+// What every change to the index starts with: this process's lock, the
+// index open, and a write transaction that keeps other processes out until
+// it commits or, on leaving the scope, rolls back.
+class WriteSession {
+  // Declared first, so the transaction ends before the lock goes.
+  std::lock_guard<std::mutex> lock_;
+  uint32_t error_ = kErrorSuccess;
+
+ public:
+  explicit WriteSession(Store& s) : lock_(s.mutex) {
+    error_ = Connect(s);
+    if (error_) return;
+    txn.emplace(s.db);
+    error_ = txn->error();
+  }
+  uint32_t error() const { return error_; }
+
+  std::optional<WriteTransaction> txn;
+};
+
 // One prepared statement, finalized at the end of its scope.
 class Stmt {
  public:
@@ -419,16 +439,12 @@ bool FindCloseUrlCache(UrlCacheFindHandle find) {
 
 bool DeleteUrlCacheEntry(std::string_view url) {
   Store& s = TheStore();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (uint32_t error = Connect(s)) {
-    SetLastError(error);
+  WriteSession session(s);
+  if (session.error()) {
+    SetLastError(session.error());
     return false;
   }
-  WriteTransaction txn(s.db);
-  if (txn.error()) {
-    SetLastError(txn.error());
-    return false;
-  }
+  WriteTransaction& txn = *session.txn;
   int64_t id = 0;
   std::optional<std::string> copy;
   {
@@ -464,19 +480,15 @@ bool CreateUrlCacheEntry(std::string_view url, std::string_view extension,
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  Store& s = TheStore();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (uint32_t error = Connect(s)) {
-    SetLastError(error);
-    return false;
-  }
   // Other processes' deletions wait while a name is chosen, and every
   // process picks from the same folders.
-  WriteTransaction txn(s.db);
-  if (txn.error()) {
-    SetLastError(txn.error());
+  Store& s = TheStore();
+  WriteSession session(s);
+  if (session.error()) {
+    SetLastError(session.error());
     return false;
   }
+  WriteTransaction& txn = *session.txn;
   std::vector<std::string> folders;
   {
     Stmt q(s.db, "SELECT name FROM folders ORDER BY name");
@@ -534,16 +546,12 @@ bool CommitUrlCacheEntry(std::string_view url, std::string_view local_file, File
     return false;
   }
   Store& s = TheStore();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (uint32_t error = Connect(s)) {
-    SetLastError(error);
+  WriteSession session(s);
+  if (session.error()) {
+    SetLastError(session.error());
     return false;
   }
-  WriteTransaction txn(s.db);
-  if (txn.error()) {
-    SetLastError(txn.error());
-    return false;
-  }
+  WriteTransaction& txn = *session.txn;
   // Looked at under the transaction: a copy that another process's deletion
   // has just removed is never recorded.
   FileInfo info;
